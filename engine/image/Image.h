@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/base/Result.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum class ImageFormat { PNG, JPEG };
+
+// Decoded pixels, RGBA 8 bits per channel, rows top to bottom, straight (not premultiplied) alpha.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels; // width * height * 4
+
+    static constexpr int kMaxDimension = 16384;
+
+    bool empty() const { return width <= 0 || height <= 0; }
+    std::uint8_t* pixel(int x, int y) { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
+    const std::uint8_t* pixel(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
+
+    // PNG or JPEG, told apart by their signatures. Refuses images over kMaxDimension.
+    static Result<Image> decode(const std::uint8_t* data, size_t size);
+    static Result<Image> decode(const std::vector<std::uint8_t>& data) { return decode(data.data(), data.size()); }
+    static Result<Image> loadFile(const std::string& path);
+
+    // JPEG drops alpha (composited over nothing: the colour channels are kept as they are).
+    Result<std::vector<std::uint8_t>> encode(ImageFormat format, int jpegQuality = 90) const;
+    // Atomic: writes a temporary file and renames it.
+    Status saveFile(const std::string& path, ImageFormat format, int jpegQuality = 90) const;
+
+    void flipVertically();
+};
+
+} // namespace engine

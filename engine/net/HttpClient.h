@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct HttpRequest {
+    enum class Method { GET, POST };
+    Method method = Method::GET;
+    std::string url;
+    std::vector<std::string> headers; // "Name: value" lines
+    std::vector<std::uint8_t> body;
+    std::string tag;
+};
+
+struct HttpResponse {
+    bool succeeded = false;          // transfer completed and status 2xx
+    long statusCode = 0;             // 0 when nothing was received
+    std::vector<std::uint8_t> body;
+    std::vector<std::string> headers;
+    std::string errorText;           // libcurl's error, or "HTTP status N"
+};
+
+// libcurl multi interface on one worker thread; each completion is posted to the
+// main thread (MainThread) and delivered from there.
+class HttpClient {
+public:
+    using Callback = std::function<void(const HttpResponse&)>;
+    static HttpClient& getInstance();
+
+    // Returns an id; the callback runs on the main thread.
+    std::uint64_t send(HttpRequest request, Callback callback);
+    // Number of transfers started and not yet delivered (the headless driver waits on it).
+    int pendingCount() const;
+    // Stops the worker (pending transfers are abandoned without callbacks).
+    void shutdown();
+
+    ~HttpClient();
+
+private:
+    HttpClient();
+    struct Worker;
+    std::unique_ptr<Worker> m_worker;
+};
+
+} // namespace engine

@@ -40,6 +40,12 @@ public:
     Result<std::string> getStringFromFile(const std::string& path) const;
     Status writeDataToFile(const std::vector<std::uint8_t>& data, const std::string& path) const;
     Status writeStringToFile(const std::string& text, const std::string& path) const;
+    // The atomic write behind the two above, with the permission bits the file ends up
+    // with (e.g. 0600 for files holding credentials). A negative mode means 0666 minus umask.
+    Status writeFileAtomically(const void* data, size_t size, const std::string& path, int fileMode = -1) const;
+
+    // The user's XDG data folder for the app ($XDG_DATA_HOME or ~/.local/share, + "zedezada/").
+    static std::string defaultWritablePath();
 
     // Test hook: called between writing the temporary file and renaming it; returning
     // false makes the write fail there (the target must stay untouched).
@@ -51,6 +57,7 @@ private:
     std::string m_writablePath;
     std::vector<std::string> m_searchPaths;
     BeforeRenameHook m_beforeRename = nullptr;
+    int m_defaultFileMode = 0644;
 };
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -10,9 +11,14 @@ namespace engine {
 class Settings {
 public:
     static Settings& getInstance();
+    // A store of its own on this file, apart from the shared instance (tests reading
+    // back what another store flushed, tools inspecting a data folder).
+    static std::unique_ptr<Settings> createForFile(const std::string& filePath);
 
     // Loads from this file (missing file = empty store). Default: "settings.json" in the writable folder.
     void open(const std::string& filePath);
+    // Drops unflushed changes and reads the file again.
+    void reload();
     const std::string& filePath() const { return m_filePath; }
 
     std::string getStringForKey(const std::string& key, const std::string& defaultValue = "") const;
@@ -31,8 +37,18 @@ public:
 
 private:
     Settings() = default;
+    enum class Type { String, Integer, Float, Bool };
+    struct Entry {
+        Type type = Type::String;
+        std::string text; // the value as text; its type decides how the file stores it
+    };
+    void ensureOpen() const;
+    void load();
+    const Entry* find(const std::string& key) const;
+    void set(const std::string& key, Type type, std::string text);
+
     std::string m_filePath;
-    std::map<std::string, std::string> m_values;
+    std::map<std::string, Entry> m_values;
     bool m_dirty = false;
 };
 

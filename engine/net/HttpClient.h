@@ -36,7 +36,8 @@ public:
     std::uint64_t send(HttpRequest request, Callback callback);
     // Number of transfers started and not yet delivered (the headless driver waits on it).
     int pendingCount() const;
-    // Stops the worker (pending transfers are abandoned without callbacks).
+    // Stops the worker (pending transfers are abandoned without callbacks). A later
+    // send() starts a new worker.
     void shutdown();
 
     ~HttpClient();
@@ -44,6 +45,8 @@ public:
 private:
     HttpClient();
     struct Worker;
+    struct State; // callbacks waiting for delivery, shared with the closures posted to the main thread
+    std::shared_ptr<State> m_state;
     std::unique_ptr<Worker> m_worker;
 };
 

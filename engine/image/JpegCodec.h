@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/base/Result.h"
+#include "engine/image/Image.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+// TurboJPEG behind Image: colour, grayscale and CMYK JPEGs in, RGBA8 out; RGBA8 in
+// (alpha dropped), baseline 4:2:0 JPEG out. TurboJPEG reports errors, it never exits.
+class JpegCodec {
+public:
+    static bool hasSignature(const std::uint8_t* data, size_t size);
+    static Result<Image> decode(const std::uint8_t* data, size_t size);
+    static Result<std::vector<std::uint8_t>> encode(const Image& image, int quality);
+};
+
+} // namespace engine

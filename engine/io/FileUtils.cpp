@@ -115,7 +115,8 @@ void FileUtils::setSearchPaths(std::vector<std::string> folders) {
 void FileUtils::addSearchPath(const std::string& folder, bool front) {
     if (folder.empty()) return;
     std::string entry = withTrailingSlash(folder);
-    if (std::find(m_searchPaths.begin(), m_searchPaths.end(), entry) != m_searchPaths.end()) return;
+    // Listed once; adding it again moves it to the place asked for.
+    m_searchPaths.erase(std::remove(m_searchPaths.begin(), m_searchPaths.end(), entry), m_searchPaths.end());
     if (front)
         m_searchPaths.insert(m_searchPaths.begin(), entry);
     else

@@ -55,7 +55,7 @@ std::unique_ptr<Settings> Settings::createForFile(const std::string& filePath) {
 }
 
 void Settings::open(const std::string& filePath) {
-    m_filePath = filePath;
+    m_filePath = filePath.empty() ? FileUtils::getInstance().getWritablePath() + "settings.json" : filePath;
     load();
 }
 
@@ -66,8 +66,8 @@ void Settings::reload() {
 
 void Settings::ensureOpen() const {
     if (!m_filePath.empty()) return;
-    // Getters open lazily too; the store itself is not const-constructed, so this is safe.
-    const_cast<Settings*>(this)->open(FileUtils::getInstance().getWritablePath() + "settings.json");
+    // Getters open lazily too; no Settings object is ever const itself, so this is safe.
+    const_cast<Settings*>(this)->open("");
 }
 
 void Settings::load() {

@@ -15,7 +15,8 @@ public:
     // back what another store flushed, tools inspecting a data folder).
     static std::unique_ptr<Settings> createForFile(const std::string& filePath);
 
-    // Loads from this file (missing file = empty store). Default: "settings.json" in the writable folder.
+    // Loads from this file (missing file = empty store). Default (never opened, or an empty
+    // name): "settings.json" in the writable folder.
     void open(const std::string& filePath);
     // Drops unflushed changes and reads the file again.
     void reload();

@@ -56,7 +56,7 @@ struct TextRasterizer::Impl {
     std::mutex mutex;
     FT_Library library = nullptr;
     bool fontconfigTried = false;
-    bool fontconfigReady = false;
+    FcConfig* fontconfig = nullptr; // our own, so it can be released (the global one never is)
     std::vector<std::string> fallbacks = defaultFallbackFonts();
     std::unordered_map<std::string, std::unique_ptr<FontFace>> faces; // null: FreeType refused it
     std::unordered_map<std::string, std::string> systemFonts;         // family -> file
@@ -71,6 +71,7 @@ struct TextRasterizer::Impl {
     ~Impl() {
         faces.clear();
         if (library != nullptr) FT_Done_FreeType(library);
+        if (fontconfig != nullptr) FcConfigDestroy(fontconfig);
     }
 
     std::string matchSystemFont(const std::string& family) {
@@ -78,16 +79,17 @@ struct TextRasterizer::Impl {
         if (cached != systemFonts.end()) return cached->second;
         if (!fontconfigTried) {
             fontconfigTried = true;
-            fontconfigReady = FcInit() == FcTrue;
+            fontconfig = FcInitLoadConfigAndFonts();
+            if (fontconfig == nullptr) ENGINE_LOG_ERROR("Error: @TextRasterizer::resolveFont() - fontconfig failed");
         }
         std::string path;
-        if (fontconfigReady) {
+        if (fontconfig != nullptr) {
             FcPattern* pattern = FcPatternCreate();
             FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcConfigSubstitute(fontconfig, pattern, FcMatchPattern);
             FcDefaultSubstitute(pattern);
             FcResult result = FcResultNoMatch;
-            FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+            FcPattern* match = FcFontMatch(fontconfig, pattern, &result);
             FcChar8* file = nullptr;
             if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
                 file != nullptr) {

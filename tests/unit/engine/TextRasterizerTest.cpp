@@ -193,12 +193,38 @@ TEST(TextRasterizer, WrapsAtSpacesInsideTheBox) {
     EXPECT_EQ(unwrapped.lineCount, 1);
     EXPECT_EQ(unwrapped.textWidth, oneLine.textWidth);
 
+    // Spaces at the end of a wrapped line hang outside the box; without wrapping they count.
+    EXPECT_EQ(measure("Quillets   ", style(16, 300)).textWidth, measure("Quillets", style(16)).textWidth);
+    EXPECT_GT(measure("Quillets   ", style(16)).textWidth, measure("Quillets", style(16)).textWidth);
+
     // A box a little wider than the first word breaks exactly at the space.
     const int first = measure("Quillets", style(16)).textWidth;
     const int second = measure("events", style(16)).textWidth;
     auto pair = measure("Quillets events", style(16, first + 2));
     EXPECT_EQ(pair.lineCount, 2);
     EXPECT_EQ(pair.textWidth, std::max(first, second));
+}
+
+int totalCoverage(const engine::Image& image) {
+    int sum = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) sum += image.pixel(x, y)[3];
+    }
+    return sum;
+}
+
+TEST(TextRasterizer, InkReachingLeftOfThePenIsNotCut) {
+    // "J" starts left of its pen position in DejaVu Sans and "j" does so in Dancing Script;
+    // unboxed text grows to hold it, so a leading space changes nothing but the position.
+    for (std::string font : {kDejaVu, std::string("Dancing Script")}) {
+        TextStyle s = style(40);
+        s.font = font;
+        for (const char* text : {"J", "jump"}) {
+            auto bare = render(text, s);
+            auto spaced = render(std::string(" ") + text, s);
+            EXPECT_EQ(totalCoverage(bare.image), totalCoverage(spaced.image)) << font << " " << text;
+        }
+    }
 }
 
 TEST(TextRasterizer, BreaksAWordWiderThanTheBoxBetweenCharacters) {
@@ -422,10 +448,10 @@ TEST(TextRasterizer, SameInputSamePixels) {
 }
 
 TEST(TextRasterizer, KerningTightensPairs) {
-    // DejaVu Sans kerns "AV"; the pair is narrower than its letters set apart.
-    const int pair = measure("AV", style(40)).textWidth;
-    const int apart = measure("A", style(40)).textWidth + measure("V", style(40)).textWidth;
-    EXPECT_LT(pair, apart);
+    // DejaVu Sans kerns "To" by several pixels at 40 px; anti-aliased overhang alone is a pixel or two.
+    const int pair = measure("To", style(40)).textWidth;
+    const int apart = measure("T", style(40)).textWidth + measure("o", style(40)).textWidth;
+    EXPECT_GE(apart - pair, 4) << "pair " << pair << ", letters " << apart;
 }
 
 } // namespace

@@ -7,9 +7,15 @@ namespace engine {
 
 namespace {
 // Rounds 26.6 to whole pixels; floor/ceil keep ink and metrics from being cut short.
-int roundPixels(long v) { return static_cast<int>((v + 32) >> 6); }
-int ceilPixels(long v) { return static_cast<int>((v + 63) >> 6); }
-int floorPixels(long v) { return static_cast<int>(v >> 6); }
+int roundPixels(long v) {
+    return static_cast<int>((v + 32) >> 6);
+}
+int ceilPixels(long v) {
+    return static_cast<int>((v + 63) >> 6);
+}
+int floorPixels(long v) {
+    return static_cast<int>(v >> 6);
+}
 
 constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
 } // namespace
@@ -32,7 +38,9 @@ std::unique_ptr<FontFace> FontFace::open(FT_Library library, const std::string& 
 
 FontFace::FontFace(FT_Face face, std::string path) : m_face(face), m_path(std::move(path)) {}
 
-FontFace::~FontFace() { FT_Done_Face(m_face); }
+FontFace::~FontFace() {
+    FT_Done_Face(m_face);
+}
 
 bool FontFace::setPixelSize(float pixels) {
     const long size = std::lround(pixels * 64.0f);

@@ -13,7 +13,9 @@ struct Item {
     unsigned glyph;
 };
 
-bool isBreakSpace(char32_t c) { return c == U' '; }
+bool isBreakSpace(char32_t c) {
+    return c == U' ';
+}
 
 // Accumulates one line glyph by glyph, so a wrap decision costs O(1) per character.
 class LineBuilder {
@@ -35,7 +37,8 @@ public:
         m_previous = item.glyph;
     }
     void addRange(const std::vector<Item>& items, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) add(items[i]);
+        for (size_t i = begin; i < end; ++i)
+            add(items[i]);
     }
     int width() const { return m_line.width(); }
     LaidLine take() { return std::move(m_line); }
@@ -54,7 +57,8 @@ LaidLine lineOf(FontFace& face, bool trim, const std::vector<Item>& items, size_
     return builder.take();
 }
 
-void breakParagraph(const std::vector<Item>& items, FontFace& face, int wrapWidth, std::vector<LaidLine>& out) {
+void breakParagraph(const std::vector<Item>& items, FontFace& face, int wrapWidth,
+                    std::vector<LaidLine>& out) {
     if (wrapWidth <= 0) {
         out.push_back(lineOf(face, false, items, 0, items.size()));
         return;
@@ -66,9 +70,11 @@ void breakParagraph(const std::vector<Item>& items, FontFace& face, int wrapWidt
         if (isBreakSpace(items[i].codePoint) || current.width() <= wrapWidth || i == lineStart) continue;
         // Overflow at a visible character: break at the last space run that follows some text.
         size_t j = i;
-        while (j > lineStart && !isBreakSpace(items[j - 1].codePoint)) --j;
+        while (j > lineStart && !isBreakSpace(items[j - 1].codePoint))
+            --j;
         size_t spaceEnd = j;
-        while (j > lineStart && isBreakSpace(items[j - 1].codePoint)) --j;
+        while (j > lineStart && isBreakSpace(items[j - 1].codePoint))
+            --j;
         const size_t spaceStart = j;
         if (spaceStart > lineStart) {
             out.push_back(lineOf(face, true, items, lineStart, spaceStart));
@@ -115,7 +121,8 @@ TextLayout TextLayout::build(const std::u32string& text, FontFace& face, int wra
     }
     flush();
 
-    for (const LaidLine& line : layout.lines) layout.width = std::max(layout.width, line.width());
+    for (const LaidLine& line : layout.lines)
+        layout.width = std::max(layout.width, line.width());
     layout.height = static_cast<int>(layout.lines.size()) * layout.lineHeight;
     return layout;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -60,7 +61,7 @@ struct TextRasterizer::Impl {
     std::vector<std::string> fallbacks = defaultFallbackFonts();
     std::unordered_map<std::string, std::unique_ptr<FontFace>> faces; // null: FreeType refused it
     std::unordered_map<std::string, std::string> systemFonts;         // family -> file
-    std::set<std::string> reported;                                    // logged once each
+    std::set<std::string> reported;                                   // logged once each
 
     Impl() {
         if (FT_Init_FreeType(&library) != 0) {
@@ -80,7 +81,8 @@ struct TextRasterizer::Impl {
         if (!fontconfigTried) {
             fontconfigTried = true;
             fontconfig = FcInitLoadConfigAndFonts();
-            if (fontconfig == nullptr) ENGINE_LOG_ERROR("Error: @TextRasterizer::resolveFont() - fontconfig failed");
+            if (fontconfig == nullptr)
+                ENGINE_LOG_ERROR("Error: @TextRasterizer::resolveFont() - fontconfig failed");
         }
         std::string path;
         if (fontconfig != nullptr) {
@@ -164,7 +166,8 @@ struct TextRasterizer::Impl {
 
     void keepGlyphCacheInBudget() {
         size_t total = 0;
-        for (auto& [path, face] : faces) total += face ? face->cachedBytes() : 0;
+        for (auto& [path, face] : faces)
+            total += face ? face->cachedBytes() : 0;
         if (total <= kGlyphCacheBudget) return;
         for (auto& [path, face] : faces) {
             if (face) face->clearGlyphs();
@@ -200,7 +203,8 @@ void TextRasterizer::clearGlyphCache() {
 size_t TextRasterizer::glyphCacheBytes() const {
     std::lock_guard lock(m_impl->mutex);
     size_t total = 0;
-    for (auto& [path, face] : m_impl->faces) total += face ? face->cachedBytes() : 0;
+    for (auto& [path, face] : m_impl->faces)
+        total += face ? face->cachedBytes() : 0;
     return total;
 }
 
@@ -231,8 +235,7 @@ Result<RenderedText> TextRasterizer::run(const std::string& utf8, const TextStyl
 
     const int boxWidth = std::max(style.boxWidth, 0);
     const int boxHeight = std::max(style.boxHeight, 0);
-    const TextLayout layout =
-        TextLayout::build(Utf8Decoder::decode(utf8), **face, style.wrap ? boxWidth : 0);
+    const TextLayout layout = TextLayout::build(Utf8Decoder::decode(utf8), **face, style.wrap ? boxWidth : 0);
 
     RenderedText out;
     out.textWidth = layout.width;
@@ -250,15 +253,19 @@ Result<RenderedText> TextRasterizer::run(const std::string& utf8, const TextStyl
         image.width = std::min(image.width, Image::kMaxDimension);
         image.height = std::min(image.height, Image::kMaxDimension);
     }
-    const size_t pixelCount = static_cast<size_t>(image.width) * image.height;
-    image.pixels.resize(pixelCount * 4);
-    for (size_t i = 0; i < pixelCount; ++i) {
-        std::uint8_t* p = &image.pixels[i * 4];
-        p[0] = p[1] = p[2] = 255;
-        p[3] = 0;
+    // White everywhere, coverage 0: one row is built and copied down.
+    const size_t rowBytes = static_cast<size_t>(image.width) * 4;
+    image.pixels.resize(rowBytes * image.height);
+    for (size_t i = 0; i < rowBytes; i += 4) {
+        image.pixels[i] = image.pixels[i + 1] = image.pixels[i + 2] = 255;
+        image.pixels[i + 3] = 0;
+    }
+    for (int y = 1; y < image.height; ++y) {
+        std::memcpy(&image.pixels[rowBytes * y], image.pixels.data(), rowBytes);
     }
 
-    const int top = boxHeight > 0 ? alignedOffset(image.height, layout.height, static_cast<int>(style.vAlign)) : 0;
+    const int top =
+        boxHeight > 0 ? alignedOffset(image.height, layout.height, static_cast<int>(style.vAlign)) : 0;
     FontFace& font = **face;
     for (size_t k = 0; k < layout.lines.size(); ++k) {
         const LaidLine& line = layout.lines[k];
@@ -273,12 +280,14 @@ Result<RenderedText> TextRasterizer::run(const std::string& utf8, const TextStyl
             const int yBegin = std::max(0, -y0), yEnd = std::min(g.rows, image.height - y0);
             for (int y = yBegin; y < yEnd; ++y) {
                 const std::uint8_t* src = &g.coverage[static_cast<size_t>(y) * g.width];
+                std::uint8_t* row = &image.pixels[rowBytes * static_cast<size_t>(y0 + y)];
                 for (int x = xBegin; x < xEnd; ++x) {
                     const int c = src[x];
                     if (c == 0) continue;
-                    std::uint8_t& a = image.pixel(x0 + x, y0 + y)[3];
+                    std::uint8_t& a = row[static_cast<size_t>(x0 + x) * 4 + 3];
                     // Overlapping glyphs composite "over", so joined strokes do not punch holes.
-                    a = static_cast<std::uint8_t>(a + c - (a * c + 127) / 255);
+                    a = a == 0 ? static_cast<std::uint8_t>(c)
+                               : static_cast<std::uint8_t>(a + c - (a * c + 127) / 255);
                 }
             }
         }

@@ -68,7 +68,8 @@ Ink inkOf(const engine::Image& image) {
 class LogCapture {
 public:
     LogCapture() {
-        m_id = engine::Log::addSink([this](engine::LogLevel, const std::string& line) { m_lines.push_back(line); });
+        m_id = engine::Log::addSink(
+            [this](engine::LogLevel, const std::string& line) { m_lines.push_back(line); });
     }
     ~LogCapture() { engine::Log::removeSink(m_id); }
     bool contains(const std::string& part) const {
@@ -98,7 +99,10 @@ TEST(Utf8Decoder, ReplacesEachMalformedSequenceAndKeepsGoing) {
     const std::vector<Case> cases = {
         {"ascii", "Hi!", U"Hi!"},
         {"two three four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u00E9\u20AC\U0001F600"},
-        {"bad lead bytes", "a\xFF\xFE" "b", {U'a', R, R, U'b'}},
+        {"bad lead bytes",
+         "a\xFF\xFE"
+         "b",
+         {U'a', R, R, U'b'}},
         {"lone continuation", "\x80x", {R, U'x'}},
         {"broken sequence resumes at the bad byte", "\xE2(\xA1", {R, U'(', R}},
         {"overlong slash", "\xC0\xAF", {R, R}},
@@ -208,7 +212,8 @@ TEST(TextRasterizer, WrapsAtSpacesInsideTheBox) {
 int totalCoverage(const engine::Image& image) {
     int sum = 0;
     for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) sum += image.pixel(x, y)[3];
+        for (int x = 0; x < image.width; ++x)
+            sum += image.pixel(x, y)[3];
     }
     return sum;
 }
@@ -263,7 +268,8 @@ TEST(TextRasterizer, ExplicitLineBreaks) {
     int firstLineInkRow = -1, secondLineInkRow = -1;
     for (int y = 0; y < r.image.height; ++y) {
         bool row = false;
-        for (int x = 0; x < r.image.width; ++x) row = row || r.image.pixel(x, y)[3] > 0;
+        for (int x = 0; x < r.image.width; ++x)
+            row = row || r.image.pixel(x, y)[3] > 0;
         if (row && y < lineHeight && firstLineInkRow < 0) firstLineInkRow = y;
         if (row && y >= lineHeight && secondLineInkRow < 0) secondLineInkRow = y;
     }
@@ -298,7 +304,8 @@ TEST(TextRasterizer, HorizontalAlignmentMovesTheInk) {
     for (int y = 0; y < r.image.height; ++y) {
         for (int x = 0; x < r.image.width; ++x) {
             if (r.image.pixel(x, y)[3] == 0) continue;
-            (y < lineHeight ? rightOfFirst : rightOfSecond) = std::max(y < lineHeight ? rightOfFirst : rightOfSecond, x);
+            (y < lineHeight ? rightOfFirst : rightOfSecond) =
+                std::max(y < lineHeight ? rightOfFirst : rightOfSecond, x);
         }
     }
     EXPECT_GE(rightOfFirst, box - 6);
@@ -348,8 +355,12 @@ TEST(TextRasterizer, EmptyAndInvalidText) {
     EXPECT_FALSE(inkOf(boxedEmpty.image).any());
 
     // Invalid bytes draw as the replacement character, so they look like U+FFFD typed in.
-    auto invalid = render("\xFF" "ab\xE2\x82", style(20));
-    auto replaced = render("\xEF\xBF\xBD" "ab\xEF\xBF\xBD", style(20));
+    auto invalid = render("\xFF"
+                          "ab\xE2\x82",
+                          style(20));
+    auto replaced = render("\xEF\xBF\xBD"
+                           "ab\xEF\xBF\xBD",
+                           style(20));
     EXPECT_GT(invalid.textWidth, measure("ab", style(20)).textWidth);
     EXPECT_EQ(invalid.textWidth, replaced.textWidth);
     EXPECT_EQ(invalid.image.pixels, replaced.image.pixels);
@@ -368,7 +379,8 @@ TEST(TextRasterizer, MissingFontFallsBackToTheDefaultWithALogLine) {
     ASSERT_TRUE(fallback.ok());
     EXPECT_EQ(*fallback, kDejaVu);
 
-    for (std::string missing : {uniqueName("fonts/NoSuchFont") + ".ttf", uniqueName("/nonexistent/Font") + ".ttf"}) {
+    for (std::string missing :
+         {uniqueName("fonts/NoSuchFont") + ".ttf", uniqueName("/nonexistent/Font") + ".ttf"}) {
         LogCapture log;
         auto resolved = rasterizer.resolveFont(missing);
         ASSERT_TRUE(resolved.ok()) << missing;
@@ -400,7 +412,8 @@ TEST(TextRasterizer, FontFilesComeFromTheSearchPathsAndSystemNamesFromFontconfig
     auto& rasterizer = TextRasterizer::getInstance();
     auto script = rasterizer.resolveFont("Dancing Script");
     ASSERT_TRUE(script.ok());
-    ASSERT_NE(script->find("DancingScript"), std::string::npos) << "fonts-dancingscript is needed: " << *script;
+    ASSERT_NE(script->find("DancingScript"), std::string::npos)
+        << "fonts-dancingscript is needed: " << *script;
 
     // A "fonts/..." name is looked up through the asset search paths.
     namespace fs = std::filesystem;

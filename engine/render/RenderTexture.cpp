@@ -1,0 +1,154 @@
+#include "engine/render/RenderTexture.h"
+
+#include "engine/base/Log.h"
+#include "engine/base/MainThread.h"
+#include "engine/base/WorkerQueue.h"
+#include "engine/io/FileUtils.h"
+#include "engine/render/GL.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Director.h"
+
+#include <atomic>
+
+namespace engine {
+
+namespace {
+std::atomic<int> g_pendingSaves{0};
+WorkerQueue& saveQueue() {
+    static WorkerQueue* queue = new WorkerQueue("image-save");
+    return *queue;
+}
+} // namespace
+
+int RenderTexture::pendingSaves() { return g_pendingSaves.load(); }
+
+RefPtr<RenderTexture> RenderTexture::create(int width, int height) {
+    auto texture = Texture::createEmpty(width, height);
+    if (!texture) return nullptr;
+    RefPtr<RenderTexture> rt(new RenderTexture());
+    rt->m_width = width;
+    rt->m_height = height;
+    rt->m_texture = texture;
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glGenFramebuffers(1, &rt->m_framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, rt->m_framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->getName(), 0);
+    glGenRenderbuffers(1, &rt->m_depthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, rt->m_depthStencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rt->m_depthStencil);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rt->m_depthStencil);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    if (!complete) {
+        Log::printf(LogLevel::Error, "Error: @RenderTexture::create() - framebuffer incomplete for %dx%d", width, height);
+        return nullptr;
+    }
+    // Start transparent.
+    rt->clear(Color4F(0, 0, 0, 0));
+    rt->m_sprite = Sprite::createWithTexture(texture.get());
+    rt->m_sprite->setFlippedY(true);
+    rt->m_sprite->setAnchorPoint(Vec2(0, 0));
+    rt->addChild(rt->m_sprite.get());
+    rt->setContentSize(Size(static_cast<float>(width), static_cast<float>(height)));
+    rt->setAnchorPoint(Vec2(0.5f, 0.5f));
+    return rt;
+}
+
+RenderTexture::~RenderTexture() {
+    if (Renderer::hasContext()) {
+        if (m_framebuffer) glDeleteFramebuffers(1, &m_framebuffer);
+        if (m_depthStencil) glDeleteRenderbuffers(1, &m_depthStencil);
+    }
+}
+
+void RenderTexture::begin() {
+    Renderer* renderer = Director::getInstance().getRenderer();
+    renderer->pushTarget(m_framebuffer, m_width, m_height);
+    m_active = true;
+}
+
+void RenderTexture::beginWithClear(Color4F color) {
+    begin();
+    Director::getInstance().getRenderer()->clear(color, true);
+}
+
+void RenderTexture::draw(Node* node) {
+    if (!m_active || !node) return;
+    AffineTransform parent =
+        node->getParent() ? node->getParent()->getNodeToWorldTransform() : AffineTransform::identity();
+    // Drawn relative to this texture, not the screen: nodes keep only their own transform.
+    (void)parent;
+    node->visit(*Director::getInstance().getRenderer(), AffineTransform::identity(), true);
+}
+
+void RenderTexture::end() {
+    if (!m_active) return;
+    Director::getInstance().getRenderer()->popTarget();
+    m_active = false;
+    markSceneChanged();
+}
+
+void RenderTexture::clear(Color4F color) {
+    Renderer* renderer = Director::getInstance().getRenderer();
+    renderer->pushTarget(m_framebuffer, m_width, m_height);
+    renderer->clear(color, true);
+    renderer->popTarget();
+    markSceneChanged();
+}
+
+Image RenderTexture::newImage(bool withAlpha) {
+    Director::getInstance().getRenderer()->flush();
+    Image image;
+    image.width = m_width;
+    image.height = m_height;
+    image.pixels.resize(static_cast<size_t>(m_width) * m_height * 4);
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    image.flipVertically();
+    // The texture holds premultiplied colour; images carry straight alpha.
+    for (size_t i = 0; i < image.pixels.size(); i += 4) {
+        unsigned a = image.pixels[i + 3];
+        if (!withAlpha) {
+            image.pixels[i + 3] = 255;
+            continue;
+        }
+        if (a == 0 || a == 255) continue;
+        for (int c = 0; c < 3; ++c)
+            image.pixels[i + c] = static_cast<std::uint8_t>(std::min(255u, (image.pixels[i + c] * 255u + a / 2) / a));
+    }
+    return image;
+}
+
+bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format, bool withAlpha, SaveCallback callback) {
+    if (fileName.empty() || fileName.find('/') != std::string::npos || fileName.find("..") != std::string::npos) {
+        Log::printf(LogLevel::Error, "Error: @RenderTexture::saveToFile() - refused file name '%s'", fileName.c_str());
+        return false;
+    }
+    std::string fullPath = FileUtils::getInstance().getWritablePath() + fileName;
+    auto image = std::make_shared<Image>(newImage(withAlpha && format == ImageFormat::PNG));
+    // Reference counts are main-thread only: keep this alive by hand until the callback ran.
+    RenderTexture* self = this;
+    retain();
+    ++g_pendingSaves;
+    saveQueue().post([image, fullPath, format, self, callback = std::move(callback)]() mutable {
+        Status saved = image->saveFile(fullPath, format, 90);
+        if (!saved)
+            Log::printf(LogLevel::Error, "Error: @RenderTexture::saveToFile() - %s: %s", fullPath.c_str(),
+                        saved.error().c_str());
+        std::string result = saved ? fullPath : std::string();
+        MainThread::post([self, result, callback = std::move(callback)] {
+            --g_pendingSaves;
+            if (callback) callback(self, result);
+            self->release();
+        });
+    });
+    return true;
+}
+
+} // namespace engine

@@ -1,0 +1,114 @@
+#include "engine/render/Texture.h"
+
+#include "engine/base/Log.h"
+#include "engine/render/GL.h"
+#include "engine/render/Renderer.h"
+
+#include <atomic>
+#include <vector>
+
+namespace engine {
+
+namespace {
+std::atomic<int> g_liveTextures{0};
+}
+
+int Texture::liveTextureCount() { return g_liveTextures.load(); }
+
+static unsigned makeTexture(int width, int height, const void* pixels) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    Renderer::invalidateBoundTexture();
+    return name;
+}
+
+RefPtr<Texture> Texture::createWithImage(const Image& image) {
+    if (!Renderer::hasContext()) {
+        Log::printf(LogLevel::Error, "Error: @Texture::createWithImage() - no GL context");
+        return nullptr;
+    }
+    if (image.empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height * 4) {
+        Log::printf(LogLevel::Error, "Error: @Texture::createWithImage() - empty image");
+        return nullptr;
+    }
+    int maxSize = Renderer::maxTextureSize();
+    if (image.width > maxSize || image.height > maxSize) {
+        Log::printf(LogLevel::Error, "Error: @Texture::createWithImage() - %dx%d exceeds the GL limit %d", image.width,
+                    image.height, maxSize);
+        return nullptr;
+    }
+    // Premultiply so that blending with (ONE, ONE_MINUS_SRC_ALPHA) is exact.
+    std::vector<std::uint8_t> pixels(image.pixels.begin(), image.pixels.end());
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        unsigned a = pixels[i + 3];
+        if (a == 255) continue;
+        pixels[i] = static_cast<std::uint8_t>((pixels[i] * a + 127) / 255);
+        pixels[i + 1] = static_cast<std::uint8_t>((pixels[i + 1] * a + 127) / 255);
+        pixels[i + 2] = static_cast<std::uint8_t>((pixels[i + 2] * a + 127) / 255);
+    }
+    RefPtr<Texture> texture(new Texture());
+    texture->m_width = image.width;
+    texture->m_height = image.height;
+    texture->m_name = makeTexture(image.width, image.height, pixels.data());
+    ++g_liveTextures;
+    return texture;
+}
+
+RefPtr<Texture> Texture::createEmpty(int width, int height) {
+    if (!Renderer::hasContext() || width <= 0 || height <= 0 || width > Renderer::maxTextureSize() ||
+        height > Renderer::maxTextureSize()) {
+        Log::printf(LogLevel::Error, "Error: @Texture::createEmpty() - cannot create %dx%d", width, height);
+        return nullptr;
+    }
+    RefPtr<Texture> texture(new Texture());
+    texture->m_width = width;
+    texture->m_height = height;
+    texture->m_name = makeTexture(width, height, nullptr);
+    ++g_liveTextures;
+    return texture;
+}
+
+Texture* Texture::white() {
+    static RefPtr<Texture> s_white;
+    static unsigned s_generation = 0;
+    if (!s_white || s_generation != Renderer::contextGeneration()) {
+        Image image;
+        image.width = image.height = 1;
+        image.pixels = {255, 255, 255, 255};
+        s_white = createWithImage(image);
+        s_generation = Renderer::contextGeneration();
+    }
+    return s_white.get();
+}
+
+void Texture::setAntiAliasTexParameters() {
+    glBindTexture(GL_TEXTURE_2D, m_name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    Renderer::invalidateBoundTexture();
+}
+
+void Texture::setAliasTexParameters() {
+    glBindTexture(GL_TEXTURE_2D, m_name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    Renderer::invalidateBoundTexture();
+}
+
+Texture::~Texture() {
+    if (m_name && Renderer::hasContext()) {
+        Renderer::forgetTexture(m_name);
+        GLuint name = m_name;
+        glDeleteTextures(1, &name);
+    }
+    --g_liveTextures;
+}
+
+} // namespace engine

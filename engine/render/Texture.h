@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/base/Ref.h"
+#include "engine/base/Result.h"
+#include "engine/image/Image.h"
+#include "engine/math/Geometry.h"
+
+namespace engine {
+
+// A GL texture. Pixels are uploaded with premultiplied alpha.
+class Texture : public Ref {
+public:
+    // Null (with a log line) when there is no GL context or the image is empty/too large.
+    static RefPtr<Texture> createWithImage(const Image& image);
+    // Uninitialised RGBA texture for render targets.
+    static RefPtr<Texture> createEmpty(int width, int height);
+    // A 1x1 opaque white texture shared by untextured drawing.
+    static Texture* white();
+
+    unsigned getName() const { return m_name; }
+    int getPixelsWide() const { return m_width; }
+    int getPixelsHigh() const { return m_height; }
+    Size getContentSize() const { return Size(static_cast<float>(m_width), static_cast<float>(m_height)); }
+    void setAntiAliasTexParameters();
+    void setAliasTexParameters();
+
+    // Live texture count (memory checks).
+    static int liveTextureCount();
+
+    ~Texture() override;
+
+private:
+    Texture() = default;
+    unsigned m_name = 0;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+} // namespace engine

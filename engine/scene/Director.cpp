@@ -1,0 +1,194 @@
+#include "engine/scene/Director.h"
+
+#include "engine/base/Clock.h"
+#include "engine/base/Log.h"
+#include "engine/base/MainThread.h"
+#include "engine/render/GraphicsContext.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/EditBox.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/TransitionSlideIn.h"
+
+namespace engine {
+
+Director& Director::getInstance() {
+    // Never destroyed: nodes alive at exit still unregister themselves through it.
+    static Director* director = new Director;
+    return *director;
+}
+
+Director::Director() : m_renderer(std::make_unique<Renderer>()) {}
+
+void Director::setContext(GraphicsContext* context) {
+    m_context = context;
+    if (!context) return;
+    context->makeCurrent();
+    m_renderer = std::make_unique<Renderer>();
+    m_renderer->initForCurrentContext();
+    m_winSize = Size(static_cast<float>(context->width()), static_cast<float>(context->height()));
+    m_drawnRevision = ~0ull;
+}
+
+void Director::setFrameSize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    if (m_context && (m_context->width() != width || m_context->height() != height)) m_context->resize(width, height);
+    m_winSize = Size(static_cast<float>(width), static_cast<float>(height));
+    m_drawnRevision = ~0ull;
+    if (onScreenSizeChanged) onScreenSizeChanged(width, height);
+}
+
+void Director::runWithScene(Scene* scene) {
+    if (m_runningScene) {
+        replaceScene(scene);
+        return;
+    }
+    m_nextScene = scene;
+    setNextScene();
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) {
+        Log::printf(LogLevel::Error, "Error: @Director::replaceScene() - scene is null");
+        return;
+    }
+    if (!m_runningScene) {
+        runWithScene(scene);
+        return;
+    }
+    m_nextScene = scene;
+}
+
+void Director::setNextScene() {
+    if (!m_nextScene) return;
+    RefPtr<Scene> next = std::move(m_nextScene);
+    m_nextScene = nullptr;
+    auto* runningTransition = dynamic_cast<TransitionSlideIn*>(m_runningScene.get());
+    auto* nextTransition = dynamic_cast<TransitionSlideIn*>(next.get());
+    bool nextIsTransitionTarget = runningTransition && runningTransition->getInScene() == next.get();
+
+    m_touchDispatcher.cancelAllTouches();
+    if (m_runningScene) {
+        if (runningTransition && !nextIsTransitionTarget) {
+            // A new change while sliding: end the slide; its destination is what leaves now
+            // (unless the new slide brings it along as its outgoing scene).
+            runningTransition->finishNow();
+            RefPtr<Scene> destination = runningTransition->getInScene();
+            runningTransition->onExit();
+            runningTransition->cleanup();
+            bool destinationStays = nextTransition && nextTransition->getOutScene() == destination.get();
+            if (!destinationStays && destination->isRunning()) {
+                destination->onExit();
+                destination->cleanup();
+            }
+        } else if (!nextTransition || nextTransition->getOutScene() != m_runningScene.get()) {
+            m_runningScene->onExit();
+            m_runningScene->cleanup();
+        } else if (runningTransition) {
+            m_runningScene->onExit();
+        }
+    }
+    if (m_focusedEditBox && m_focusedEditBox->getScene() != next.get()) m_focusedEditBox = nullptr;
+    m_runningScene = next;
+    if (!nextIsTransitionTarget && !m_runningScene->isRunning()) m_runningScene->onEnter();
+    if (nextIsTransitionTarget || !nextTransition) m_runningScene->onEnterTransitionDidFinish();
+    m_drawnRevision = ~0ull;
+}
+
+void Director::end() {
+    m_nextScene = nullptr;
+    m_touchDispatcher.cancelAllTouches();
+    if (m_runningScene) {
+        RefPtr<Scene> scene = std::move(m_runningScene);
+        m_runningScene = nullptr;
+        if (auto* t = dynamic_cast<TransitionSlideIn*>(scene.get())) {
+            t->finishNow();
+            RefPtr<Scene> in = t->getInScene();
+            t->onExit();
+            t->cleanup();
+            if (in->isRunning()) in->onExit();
+            in->cleanup();
+        } else {
+            if (scene->isRunning()) scene->onExit();
+            scene->cleanup();
+        }
+    }
+    m_focusedEditBox = nullptr;
+    m_lastFrameTime = -1;
+}
+
+void Director::startAnimation() {
+    m_animating = true;
+    m_lastFrameTime = -1;
+}
+
+void Director::pause() {
+    if (m_paused) return;
+    m_paused = true;
+}
+
+void Director::resume() {
+    if (!m_paused) return;
+    m_paused = false;
+    m_lastFrameTime = -1;
+}
+
+bool Director::mainLoop() {
+    double now = Clock::now();
+    float dt = m_lastFrameTime < 0 ? 0.0f : static_cast<float>(now - m_lastFrameTime);
+    m_lastFrameTime = now;
+    return mainLoop(dt);
+}
+
+bool Director::mainLoop(float dt) {
+    MainThread::drain();
+    if (!m_animating) return false;
+    if (!m_paused) {
+        m_scheduler.update(dt);
+        m_actionManager.update(dt * m_scheduler.getTimeScale());
+    }
+    setNextScene();
+    if (!m_context || !m_runningScene) return false;
+    if (m_drawnRevision == Node::sceneRevision()) return false; // nothing changed: keep the last picture
+    render();
+    m_context->swapBuffers();
+    return true;
+}
+
+void Director::render() {
+    if (!m_context || !m_runningScene) return;
+    m_context->makeCurrent();
+    m_renderer->beginFrame(m_context->defaultFramebuffer(), m_context->width(), m_context->height(), m_clearColor);
+    m_runningScene->visit(*m_renderer, AffineTransform::identity(), false);
+    m_renderer->endFrame();
+    m_drawCallsLastFrame = m_renderer->drawCallsThisFrame();
+    m_drawnRevision = Node::sceneRevision();
+    ++m_framesDrawn;
+}
+
+void Director::drawScene() {
+    render();
+    if (m_context) m_context->swapBuffers();
+}
+
+Image Director::captureScreen() {
+    if (!m_context) return {};
+    if (m_drawnRevision != Node::sceneRevision()) render();
+    return m_context->readPixels();
+}
+
+void Director::handleTextInput(const std::string& utf8) {
+    if (m_focusedEditBox) m_focusedEditBox->insertText(utf8);
+}
+
+void Director::handleKey(KeyCode key) {
+    if (!m_focusedEditBox) return;
+    RefPtr<EditBox> box(m_focusedEditBox);
+    switch (key) {
+    case KeyCode::Return: box->returnPressed(); break;
+    case KeyCode::Backspace: box->deleteBackward(); break;
+    case KeyCode::Escape: box->closeKeyboard(); break;
+    case KeyCode::Other: break;
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "engine/action/ActionManager.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/event/TouchDispatcher.h"
+#include "engine/image/Image.h"
+#include "engine/math/Geometry.h"
+#include "engine/scheduler/Scheduler.h"
+
+#include <functional>
+#include <memory>
+
+namespace engine {
+
+class GraphicsContext;
+class Renderer;
+class Scene;
+class EditBox;
+
+// Keys the engine forwards to the edit box being edited.
+enum class KeyCode { Return, Backspace, Escape, Other };
+
+// Runs the frame loop: main-thread tasks, scheduler, actions, scene changes, drawing.
+class Director {
+public:
+    static Director& getInstance();
+
+    Scheduler& getScheduler() { return m_scheduler; }
+    ActionManager& getActionManager() { return m_actionManager; }
+    EventDispatcher& getEventDispatcher() { return m_eventDispatcher; }
+    TouchDispatcher& getTouchDispatcher() { return m_touchDispatcher; }
+    Renderer* getRenderer() { return m_renderer.get(); }
+
+    // The host hands over the context to draw with (null detaches it). The window size
+    // follows the context's size.
+    void setContext(GraphicsContext* context);
+    GraphicsContext* getContext() const { return m_context; }
+    bool hasContext() const { return m_context != nullptr; }
+    Size getWinSize() const { return m_winSize; }
+    Size getVisibleSize() const { return m_winSize; }
+    // The window changed size (the host calls this; offscreen contexts are resized).
+    void setFrameSize(int width, int height);
+    // Called after setFrameSize with the new size (the application's screen-size hook).
+    std::function<void(int, int)> onScreenSizeChanged;
+
+    // Scenes
+    void runWithScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    Scene* getRunningScene() const { return m_runningScene.get(); }
+    // Drops the running and next scene (end of the program or of a test).
+    void end();
+
+    // Frame loop
+    void setAnimationInterval(double seconds) { m_animationInterval = seconds; }
+    double getAnimationInterval() const { return m_animationInterval; }
+    void setDisplayStats(bool on) { m_displayStats = on; }
+    bool isDisplayStats() const { return m_displayStats; }
+    void stopAnimation() { m_animating = false; }
+    void startAnimation();
+    bool isAnimating() const { return m_animating; }
+    void pause();
+    void resume();
+    bool isPaused() const { return m_paused; }
+
+    // One frame: drains main-thread tasks, advances the scheduler and actions by the time
+    // since the last frame (from Clock), switches scenes and draws if anything changed.
+    // Returns true when the frame was drawn.
+    bool mainLoop();
+    // Same with an explicit delta (tests and the headless driver).
+    bool mainLoop(float dt);
+    // Draws the running scene now, whether or not anything changed.
+    void drawScene();
+    int framesDrawn() const { return m_framesDrawn; }
+    int drawCallsLastFrame() const { return m_drawCallsLastFrame; }
+
+    // Current picture of the window, top row first (draws first if the scene changed).
+    Image captureScreen();
+
+    // Text input: the edit box being edited receives typed text and keys.
+    void setFocusedEditBox(EditBox* box) { m_focusedEditBox = box; }
+    EditBox* getFocusedEditBox() const { return m_focusedEditBox; }
+    void handleTextInput(const std::string& utf8);
+    void handleKey(KeyCode key);
+
+    Color4F getClearColor() const { return m_clearColor; }
+    void setClearColor(Color4F c) { m_clearColor = c; }
+
+private:
+    Director();
+    void setNextScene();
+    void render();
+
+    Scheduler m_scheduler;
+    ActionManager m_actionManager;
+    EventDispatcher m_eventDispatcher;
+    TouchDispatcher m_touchDispatcher;
+    std::unique_ptr<Renderer> m_renderer;
+    GraphicsContext* m_context = nullptr;
+    Size m_winSize{1080, 1920};
+    RefPtr<Scene> m_runningScene;
+    RefPtr<Scene> m_nextScene;
+    double m_animationInterval = 1.0 / 60.0;
+    double m_lastFrameTime = -1;
+    bool m_displayStats = false;
+    bool m_animating = true;
+    bool m_paused = false;
+    std::uint64_t m_drawnRevision = ~0ull;
+    int m_framesDrawn = 0;
+    int m_drawCallsLastFrame = 0;
+    EditBox* m_focusedEditBox = nullptr;
+    Color4F m_clearColor{0, 0, 0, 1};
+};
+
+} // namespace engine

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "engine/event/TouchDispatcher.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Node.h"
+
+#include <string>
+
+namespace engine {
+
+class EditBox;
+class DrawNode;
+
+// What an edit box tells its owner. Every operation does nothing by default.
+class EditBoxDelegate {
+public:
+    virtual ~EditBoxDelegate() = default;
+    virtual void editBoxEditingDidBegin(EditBox*) {}
+    virtual void editBoxEditingDidEnd(EditBox*) {}
+    virtual void editBoxTextChanged(EditBox*, const std::string&) {}
+    virtual void editBoxReturn(EditBox*) {}
+};
+
+// A single text field that takes keyboard text while it is being edited (the engine's
+// stand-in for a phone's native edit box). The director routes typed text and keys to
+// the box being edited.
+class EditBox : public Node {
+public:
+    enum class InputMode { Any, EmailAddress, Numeric, PhoneNumber, Url, Decimal, SingleLine };
+    enum class InputFlag { Password, Sensitive, InitialCapsWord, InitialCapsSentence, InitialCapsAllCharacters,
+                           LowercaseAllCharacters };
+    enum class ReturnType { Default, Done, Send, Search, Go, Next };
+
+    static RefPtr<EditBox> create(Size size);
+
+    void setText(const std::string& text);
+    const std::string& getText() const { return m_text; }
+    void setPlaceHolder(const std::string& text);
+    const std::string& getPlaceHolder() const { return m_placeholder; }
+    void setFont(const std::string& font, float size);
+    void setFontColor(Color4B color);
+    void setPlaceholderFont(const std::string& font, float size);
+    void setPlaceholderFontColor(Color4B color);
+    // 0 or less = no limit; counted in characters.
+    void setMaxLength(int length) { m_maxLength = length; }
+    int getMaxLength() const { return m_maxLength; }
+    void setInputMode(InputMode mode) { m_inputMode = mode; }
+    InputMode getInputMode() const { return m_inputMode; }
+    void setInputFlag(InputFlag flag);
+    InputFlag getInputFlag() const { return m_inputFlag; }
+    void setReturnType(ReturnType type) { m_returnType = type; }
+    ReturnType getReturnType() const { return m_returnType; }
+    void setTextHorizontalAlignment(TextHAlignment alignment);
+    void setDelegate(EditBoxDelegate* delegate) { m_delegate = delegate; }
+    EditBoxDelegate* getDelegate() const { return m_delegate; }
+    // With touch off, only openKeyboard() starts editing (owners with their own touch handling).
+    void setTouchEnabled(bool enabled);
+
+    void openKeyboard();
+    void closeKeyboard();
+    bool isEditing() const { return m_editing; }
+
+    // Keyboard input while editing.
+    void insertText(const std::string& utf8);
+    void deleteBackward();
+    void returnPressed();
+
+    // What is shown: the text (masked for passwords) or the placeholder.
+    std::string getDisplayedText() const;
+    void setContentSize(Size size) override;
+    const char* kindName() const override { return "EditBox"; }
+
+protected:
+    EditBox() = default;
+    ~EditBox() override;
+    void onExit() override;
+
+private:
+    void refresh();
+    std::string m_text;
+    std::string m_placeholder;
+    std::string m_font = "DejaVu Sans";
+    float m_fontSize = 20;
+    std::string m_placeholderFontName = "DejaVu Sans";
+    float m_placeholderFontSize = 20;
+    Color4B m_fontColor{0, 0, 0, 255};
+    Color4B m_placeholderColor{160, 160, 160, 255};
+    int m_maxLength = 0;
+    InputMode m_inputMode = InputMode::SingleLine;
+    InputFlag m_inputFlag = InputFlag::InitialCapsSentence;
+    ReturnType m_returnType = ReturnType::Default;
+    TextHAlignment m_alignment = TextHAlignment::Left;
+    EditBoxDelegate* m_delegate = nullptr;
+    bool m_editing = false;
+    RefPtr<Label> m_label;
+    RefPtr<DrawNode> m_caret;
+    TouchDispatcher::ListenerId m_listenerId = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,103 @@
+#include "engine/scene/Label.h"
+
+#include "engine/render/Renderer.h"
+
+#include <cmath>
+
+namespace engine {
+
+RefPtr<Label> Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                                   Size dimensions, TextHAlignment hAlign, TextVAlignment vAlign) {
+    RefPtr<Label> label(new Label());
+    label->m_text = text;
+    label->m_style.font = fontFile;
+    label->m_style.fontSize = fontSize;
+    label->m_style.boxWidth = static_cast<int>(std::lround(dimensions.width));
+    label->m_style.boxHeight = static_cast<int>(std::lround(dimensions.height));
+    label->m_style.hAlign = hAlign;
+    label->m_style.vAlign = vAlign;
+    label->relayout();
+    return label;
+}
+
+RefPtr<Label> Label::createWithSystemFont(const std::string& text, const std::string& fontName, float fontSize,
+                                          Size dimensions, TextHAlignment hAlign, TextVAlignment vAlign) {
+    return createWithTTF(text, fontName, fontSize, dimensions, hAlign, vAlign);
+}
+
+void Label::relayout() {
+    auto measured = TextRasterizer::getInstance().measure(m_text, m_style);
+    if (measured) {
+        m_textSize = Size(static_cast<float>(measured->textWidth), static_cast<float>(measured->textHeight));
+    } else {
+        m_textSize = Size();
+    }
+    Size content = m_textSize;
+    if (m_style.boxWidth > 0) content.width = static_cast<float>(m_style.boxWidth);
+    if (m_style.boxHeight > 0) content.height = static_cast<float>(m_style.boxHeight);
+    setContentSize(content);
+    m_textureDirty = true;
+    markSceneChanged();
+}
+
+void Label::setString(const std::string& text) {
+    if (text == m_text) return;
+    m_text = text;
+    relayout();
+}
+
+void Label::setFont(const std::string& font) {
+    if (font == m_style.font) return;
+    m_style.font = font;
+    relayout();
+}
+
+void Label::setFontSize(float size) {
+    if (size == m_style.fontSize) return;
+    m_style.fontSize = size;
+    relayout();
+}
+
+void Label::setDimensions(float width, float height) {
+    m_style.boxWidth = static_cast<int>(std::lround(width));
+    m_style.boxHeight = static_cast<int>(std::lround(height));
+    relayout();
+}
+
+void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
+    m_style.hAlign = h;
+    m_style.vAlign = v;
+    m_textureDirty = true;
+    markSceneChanged();
+}
+
+void Label::setTextColor(Color4B color) {
+    m_textColor = color;
+    markSceneChanged();
+}
+
+void Label::draw(Renderer& renderer, const AffineTransform& t) {
+    if (m_text.empty() || m_displayedOpacity == 0) return;
+    if (m_textureDirty) {
+        m_textureDirty = false;
+        m_texture = nullptr;
+        auto rendered = TextRasterizer::getInstance().render(m_text, m_style);
+        if (rendered && !rendered->image.empty()) m_texture = Texture::createWithImage(rendered->image);
+    }
+    if (!m_texture) return;
+    float w = static_cast<float>(m_texture->getPixelsWide()), h = static_cast<float>(m_texture->getPixelsHigh());
+    // The text image is drawn at its pixel size, centred on the content when no box is set.
+    float x0 = (m_contentSize.width - w) / 2, y0 = (m_contentSize.height - h) / 2;
+    if (m_style.boxWidth > 0) x0 = 0;
+    if (m_style.boxHeight > 0) y0 = 0;
+    float a = m_displayedOpacity / 255.0f * m_textColor.a / 255.0f;
+    Color4B c(static_cast<std::uint8_t>(m_textColor.r * m_displayedColor.r / 255.0f * a + 0.5f),
+              static_cast<std::uint8_t>(m_textColor.g * m_displayedColor.g / 255.0f * a + 0.5f),
+              static_cast<std::uint8_t>(m_textColor.b * m_displayedColor.b / 255.0f * a + 0.5f),
+              static_cast<std::uint8_t>(a * 255.0f + 0.5f));
+    Vec2 p0 = t.apply({x0, y0}), p1 = t.apply({x0 + w, y0}), p2 = t.apply({x0, y0 + h}), p3 = t.apply({x0 + w, y0 + h});
+    Vertex quad[4] = {{p0.x, p0.y, c, 0, 1}, {p1.x, p1.y, c, 1, 1}, {p2.x, p2.y, c, 0, 0}, {p3.x, p3.y, c, 1, 0}};
+    renderer.drawQuad(m_texture.get(), quad, nullptr, kBlendPremultiplied);
+}
+
+} // namespace engine

@@ -341,6 +341,13 @@ TEST(TextRasterizer, ClipsTextThatDoesNotFitTheBox) {
     EXPECT_EQ(r.image.height, 20);
     EXPECT_GT(r.textWidth, 30);
     EXPECT_GT(r.textHeight, 20);
+
+    // A line longer than any image may be is cut at the largest image size, not refused.
+    const std::string longLine(6000, 'W');
+    auto huge = render(longLine, style(20));
+    EXPECT_GT(huge.textWidth, engine::Image::kMaxDimension);
+    EXPECT_EQ(huge.image.width, engine::Image::kMaxDimension);
+    EXPECT_EQ(huge.image.height, huge.textHeight);
 }
 
 TEST(TextRasterizer, EmptyAndInvalidText) {

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "frame/EventThemeInfo.h"
+#include "frame/_Event.h"
+
+#include "engine/scene/Node.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GootenOrderItem;
+
+// What the whole app shares while it runs: the logged-in user, the event being viewed,
+// the photobook order and the background upload queue's state. A node so that the
+// engine scheduler can tick it; created on first use and never destroyed.
+class Globals : public engine::Node {
+public:
+    static Globals* getInstance();
+
+    static std::string getAuthID();
+    static std::string getEventID();
+    static GootenOrderItem* getGootenOrderItem();
+    // Address of the photo printer the upload queue sends to.
+    static std::string getPrinterIP();
+    // "Jan".."Dec" for a month number given as text ("0" and "" read as January);
+    // empty for anything outside 0..12.
+    static std::string convertMonth(const std::string& month);
+    // Logout: forgets the auth value, the user name and the event being viewed.
+    static void clearSessionData();
+    // Theme of the current event.
+    static EventThemeInfo getEventTheme();
+    // Deletes the cache files in the writable folder that start with the prefix but do
+    // not belong to the event (the event ID follows the prefix, then "_").
+    static void clearOldFilesWithPrefix(const std::string& prefix, const std::string& eventID);
+
+    virtual bool getDidLogout() const;
+    virtual void setDidLogout(bool didLogout);
+
+    const char* kindName() const override { return "Globals"; }
+
+    std::string uploadToken;
+    std::string authID;
+    std::string userName;
+    std::string userID;
+    std::string eventID;
+    std::string eventName;
+    std::string recipientEmail;
+    std::string inboxUserName;
+    _Event currentEvent;
+    std::int32_t invitesReceivedCount = 0;
+    std::int32_t invitesSentCount = 0;
+    GootenOrderItem* gootenOrderItem = nullptr;
+    bool didLogout = false;
+
+    // Background upload queue
+    bool uploadingImage = false;
+    std::string currentUploadFile;
+    std::int32_t lastSendTime = 0;
+    std::int32_t lastUploadAttempt = 0;
+    std::int32_t uploadWaitTime = 15000;
+    bool ignoreListLoaded = false;
+    std::int32_t failedUploadAttempts = 0;
+    std::vector<std::string> uploadIgnoreList;
+
+    std::vector<std::int32_t> imageIndices;
+
+private:
+    Globals();
+    ~Globals() override = default;
+};

@@ -1,0 +1,143 @@
+#include "frame/Globals.h"
+
+#include "engine/io/FileUtils.h"
+#include "engine/io/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A writable folder of the test's own, so settings and cache files start empty.
+class GlobalsFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("globals_" + std::to_string(::getpid()) + "_" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        engine::FileUtils::getInstance().setWritablePath(folder.string());
+        engine::Settings::getInstance().open((folder / "settings.json").string());
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void touch(const std::string& name) {
+        ASSERT_TRUE(engine::FileUtils::getInstance().writeStringToFile("x", (folder / name).string()).ok());
+    }
+    std::vector<std::string> filesLeft() const { return engine::FileUtils::getInstance().listFiles(folder.string()); }
+
+    fs::path folder;
+};
+
+TEST(GlobalsTest, StartsWithAnEmptySession) {
+    Globals* globals = Globals::getInstance();
+    ASSERT_NE(globals, nullptr);
+    EXPECT_EQ(globals, Globals::getInstance());
+    EXPECT_EQ(globals->currentEvent, _Event{});
+    EXPECT_EQ(globals->invitesReceivedCount, 0);
+    EXPECT_EQ(globals->gootenOrderItem, nullptr);
+    EXPECT_EQ(Globals::getGootenOrderItem(), nullptr);
+    EXPECT_EQ(globals->uploadWaitTime, 15000);
+    EXPECT_FALSE(globals->uploadingImage);
+    EXPECT_TRUE(globals->imageIndices.empty());
+}
+
+TEST(GlobalsTest, ConvertMonthTable) {
+    struct Case {
+        const char* text;
+        const char* month;
+    } cases[] = {
+        {"0", "Jan"}, {"1", "Jan"}, {"", "Jan"}, {"abc", "Jan"}, {"2", "Feb"}, {"3", "Mar"}, {"4", "Apr"},
+        {"5", "May"}, {"6", "Jun"}, {"07", "Jul"}, {"8", "Aug"}, {"09", "Sep"}, {"10", "Oct"}, {"11", "Nov"},
+        {"12", "Dec"}, {"12abc", "Dec"}, {" 3", "Mar"}, {"13", ""}, {"-1", ""}, {"99999999999", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Globals::convertMonth(c.text), c.month) << "'" << c.text << "'";
+}
+
+TEST(GlobalsTest, ClearSessionDataKeepsTheUserIDAndTheEventRecord) {
+    Globals* globals = Globals::getInstance();
+    globals->authID = "auth-1";
+    globals->userName = "ana";
+    globals->userID = "u42";
+    globals->eventID = "E1";
+    globals->eventName = "Party";
+    globals->recipientEmail = "bo@example.com";
+    globals->inboxUserName = "bo";
+    globals->invitesReceivedCount = 3;
+    globals->currentEvent.ID = "E1";
+    globals->currentEvent.theme = "wedding";
+    _Event before = globals->currentEvent;
+
+    Globals::clearSessionData();
+
+    EXPECT_EQ(Globals::getAuthID(), "");
+    EXPECT_EQ(globals->userName, "");
+    EXPECT_EQ(Globals::getEventID(), "");
+    EXPECT_EQ(globals->eventName, "");
+    EXPECT_EQ(globals->userID, "u42");
+    EXPECT_EQ(globals->recipientEmail, "bo@example.com");
+    EXPECT_EQ(globals->inboxUserName, "bo");
+    EXPECT_EQ(globals->invitesReceivedCount, 3);
+    EXPECT_EQ(globals->currentEvent, before);
+    globals->currentEvent = _Event{};
+}
+
+TEST(GlobalsTest, LogoutFlagStaysSet) {
+    Globals* globals = Globals::getInstance();
+    EXPECT_FALSE(globals->getDidLogout());
+    globals->setDidLogout(true);
+    EXPECT_TRUE(globals->getDidLogout());
+    Globals::clearSessionData();
+    EXPECT_TRUE(globals->getDidLogout());
+    globals->setDidLogout(false);
+}
+
+TEST(GlobalsTest, EventRecordCopiesAllEightStrings) {
+    _Event event{"Party", "E7", "desc", "Hall", "2024-05-06 07:08", "", "3", "memorial"};
+    _Event copy = event;
+    EXPECT_EQ(copy, event);
+    _Event assigned;
+    assigned = event;
+    event.theme = "wedding";
+    EXPECT_EQ(assigned.theme, "memorial");
+    EXPECT_EQ(assigned.startTime.substr(5, 2), "05");
+    EXPECT_EQ(assigned.startTime.substr(14, 2), "08");
+}
+
+TEST_F(GlobalsFolder, PrinterAddressDefaultsWhenNothingIsStored) {
+    EXPECT_EQ(Globals::getPrinterIP(), "192.168.43.1");
+    engine::Settings::getInstance().setStringForKey("PRINTER_IP_KEY", "10.0.0.7");
+    EXPECT_EQ(Globals::getPrinterIP(), "10.0.0.7");
+    engine::Settings::getInstance().deleteValueForKey("PRINTER_IP_KEY");
+    EXPECT_EQ(Globals::getPrinterIP(), "192.168.43.1");
+}
+
+TEST_F(GlobalsFolder, ClearOldFilesKeepsTheCurrentEventAndOtherFiles) {
+    for (const char* name : {"Slideshow_E1_full_1.jpg", "Slideshow_E1_tbn_1.jpg", "Slideshow_E2_full_4.jpg",
+                             "Slideshow_E10_full_2.jpg", "UploadGallery_E2_9_full.jpg", "tempVQ.jpg",
+                             "PendingUpload_evt_000001_E2_auth.jpg", "xSlideshow_E2.jpg"}) {
+        touch(name);
+    }
+    Globals::clearOldFilesWithPrefix("Slideshow_", "E1");
+    EXPECT_EQ(filesLeft(), (std::vector<std::string>{"PendingUpload_evt_000001_E2_auth.jpg", "Slideshow_E1_full_1.jpg",
+                                                     "Slideshow_E1_tbn_1.jpg", "UploadGallery_E2_9_full.jpg",
+                                                     "tempVQ.jpg", "xSlideshow_E2.jpg"}));
+}
+
+TEST_F(GlobalsFolder, ClearOldFilesRefusesAnEmptyPrefix) {
+    touch("tempVQ.jpg");
+    touch("Slideshow_E2_full_4.jpg");
+    Globals::clearOldFilesWithPrefix("", "E1");
+    EXPECT_TRUE(fs::exists(folder / "tempVQ.jpg"));
+    EXPECT_TRUE(fs::exists(folder / "Slideshow_E2_full_4.jpg"));
+}
+
+} // namespace

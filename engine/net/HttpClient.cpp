@@ -18,6 +18,9 @@ namespace {
 // The app runs its own 90 s time-out per request; libcurl must never give up sooner.
 constexpr long kConnectTimeoutSeconds = 90;
 constexpr int kIdlePollMillis = 1000;
+// As browsers do: more transfers to one host wait for a free connection instead of
+// opening sockets a small server's thread pool cannot serve (it would hold them in keep-alive).
+constexpr long kConnectionsPerHost = 6;
 
 bool startsWithNoCase(const std::string& text, const char* prefix) {
     for (size_t i = 0; prefix[i]; ++i) {
@@ -49,6 +52,7 @@ struct HttpClient::Worker {
 
     explicit Worker(std::shared_ptr<State> state) : state(std::move(state)) {
         multi = curl_multi_init();
+        if (multi) curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerHost);
         thread = std::thread([this] { run(); });
     }
 

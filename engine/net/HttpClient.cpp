@@ -4,6 +4,8 @@
 #include "engine/base/MainThread.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cctype>
 #include <curl/curl.h>
 #include <deque>
@@ -21,6 +23,7 @@ constexpr int kIdlePollMillis = 1000;
 // As browsers do: more transfers to one host wait for a free connection instead of
 // opening sockets a small server's thread pool cannot serve (it would hold them in keep-alive).
 constexpr long kConnectionsPerHost = 6;
+constexpr auto kSpinAfterCompletion = std::chrono::microseconds(200);
 
 bool startsWithNoCase(const std::string& text, const char* prefix) {
     for (size_t i = 0; prefix[i]; ++i) {
@@ -72,6 +75,7 @@ struct HttpClient::Worker {
             std::lock_guard lock(mutex);
             queue.push_back({id, std::move(request)});
         }
+        hasJobs.store(true, std::memory_order_release);
         curl_multi_wakeup(multi);
     }
 
@@ -103,14 +107,26 @@ struct HttpClient::Worker {
                 std::lock_guard lock(mutex);
                 if (stopping) return;
                 jobs.swap(queue);
+                hasJobs.store(false, std::memory_order_relaxed);
             }
             for (auto& job : jobs) start(std::move(job));
             int running = 0;
             curl_multi_perform(multi, &running);
-            collectFinished();
+            if (collectFinished() > 0 && active.empty() && nextJobArrivesSoon()) continue;
             // Returns on socket activity, libcurl's own timers or curl_multi_wakeup from send().
             curl_multi_poll(multi, nullptr, 0, kIdlePollMillis, nullptr);
         }
+    }
+
+    // Callers often answer a completion with the next request; catching it here saves
+    // the wake-up of a sleeping thread on each step of a request chain.
+    bool nextJobArrivesSoon() {
+        auto until = std::chrono::steady_clock::now() + kSpinAfterCompletion;
+        while (std::chrono::steady_clock::now() < until) {
+            if (hasJobs.load(std::memory_order_acquire)) return true;
+            std::this_thread::yield();
+        }
+        return false;
     }
 
     static size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -196,7 +212,8 @@ struct HttpClient::Worker {
         active.emplace(easy, std::move(transfer));
     }
 
-    void collectFinished() {
+    size_t collectFinished() {
+        size_t finished = 0;
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
@@ -222,7 +239,9 @@ struct HttpClient::Worker {
             idle.push_back(easy);
             deliver(std::move(transfer));
             active.erase(it);
+            ++finished;
         }
+        return finished;
     }
 
     void deliver(Transfer&& transfer) {
@@ -248,6 +267,7 @@ struct HttpClient::Worker {
     std::mutex mutex;
     std::deque<Job> queue;
     bool stopping = false;
+    std::atomic<bool> hasJobs{false};
     // Touched by the worker thread only.
     std::vector<CURL*> idle;
     std::map<CURL*, std::unique_ptr<Transfer>> active;

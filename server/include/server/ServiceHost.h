@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace server {
+
+// Runs the reference service on a background thread pool. The desktop app starts one
+// in-process on 127.0.0.1 when no service address is configured; zedezada-server runs
+// one alone.
+class ServiceHost {
+public:
+    ServiceHost();
+    ~ServiceHost();
+    ServiceHost(const ServiceHost&) = delete;
+    ServiceHost& operator=(const ServiceHost&) = delete;
+
+    // Opens (or creates) the database and files under dataDir, binds host:port (0 = any
+    // free port) and starts serving. Returns the service base address, e.g.
+    // "http://127.0.0.1:40123/mem/svcs/", or "" when it could not start (logged).
+    std::string start(const std::string& host, int port, const std::string& dataDir);
+    // Stops serving and waits for running requests and the book renderer. Safe to repeat.
+    void stop();
+
+    bool isRunning() const;
+    int port() const;
+    std::string baseURL() const;       // ".../mem/svcs/"
+    std::string invitationHost() const; // ".../mem/", the host of the invitation page
+    std::string pictureHost() const;    // ".../mem/pics/", venue and logo pictures
+
+    // Blocks until stop() is called from another thread (used by zedezada-server).
+    void wait();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace server

@@ -1,0 +1,229 @@
+#include "AccountHandlers.h"
+
+#include "Accounts.h"
+#include "Crypto.h"
+#include "Replies.h"
+#include "Schema.h"
+#include "ServerLog.h"
+#include "Service.h"
+#include "Validate.h"
+
+#include <algorithm>
+
+namespace server {
+
+namespace {
+
+// The login and the user lookup send the address unencoded, so a "+" in it arrives as
+// a space; spaces never occur in an address.
+std::string loginEmail(const ServiceRequest& request) {
+    std::string email = Validate::trim(request.get("email"));
+    std::replace(email.begin(), email.end(), ' ', '+');
+    return email;
+}
+
+void writeLoginMembers(JsonWriter& w, Database& db, const User& user, const std::string& auth) {
+    w.member("auth", auth);
+    w.key("acct").beginObject().member("uname", user.uname).member("uid", std::to_string(user.id)).member("email", user.email).endObject();
+    w.key("invlst")
+        .beginObject()
+        .member("InvRecvCnt", Accounts::pendingReceived(db, user.email))
+        .member("InvSentCnt", Accounts::pendingSent(db, user.id))
+        .endObject();
+}
+
+ServiceReply userLogin(Service& service, const ServiceRequest& request, Database& db) {
+    std::string email = loginEmail(request);
+    std::string pwhash = Validate::lower(request.get("pwhash"));
+    if (!Validate::isEmail(email)) return Replies::badParam("email");
+    if (!Validate::isPasswordHash(pwhash)) return Replies::badParam("pwhash");
+    Statement st = db.prepare("SELECT id, uname, email, salt, pwkey, iterations FROM users WHERE email = ?");
+    st.bind(1, email);
+    if (!st.step()) {
+        // Same work as a real check, so the reply time does not tell which addresses exist.
+        Accounts::matches(pwhash, "unknown-account", std::string(32, '\0'), Accounts::kdfIterations);
+        return Replies::fail("[ERR_LOGIN]", "The email or password was entered incorrectly.", 401);
+    }
+    User user{st.integer(0), st.text(1), st.text(2)};
+    std::string salt = st.blob(3), key = st.blob(4);
+    int iterations = static_cast<int>(st.integer(5));
+    if (!Accounts::matches(pwhash, salt, key, iterations)) {
+        return Replies::fail("[ERR_LOGIN]", "The email or password was entered incorrectly.", 401);
+    }
+    std::string auth = service.createSession(db, user.id);
+    ServerLog::info("login of user " + std::to_string(user.id));
+    JsonWriter w;
+    w.beginObject().member("stat", "OK");
+    writeLoginMembers(w, db, user, auth);
+    w.endObject();
+    return Replies::json(w);
+}
+
+ServiceReply createAccount(Service& service, const ServiceRequest& request, Database& db) {
+    std::string uname = Validate::trim(request.get("uname"));
+    std::string email = Validate::trim(request.get("email"));
+    std::string pwhash = Validate::lower(request.get("pwhash"));
+    if (!Validate::isUserName(uname)) return Replies::badParam("uname");
+    if (!Validate::isEmail(email)) return Replies::badParam("email");
+    if (!Validate::isPasswordHash(pwhash) || pwhash == Accounts::emptyPasswordHash()) return Replies::badParam("pwhash");
+    Accounts::Key key = Accounts::derive(pwhash);
+    Transaction tx(db);
+    {
+        Statement taken = db.prepare("SELECT 1 FROM users WHERE uname = ? OR email = ?");
+        taken.bind(1, uname).bind(2, email);
+        if (taken.step()) {
+            return Replies::fail("[ERR_TAKEN]", "Username and/or email already taken", 409);
+        }
+    }
+    db.prepare("INSERT INTO users (uname, email, salt, pwkey, iterations, created) VALUES (?, ?, ?, ?, ?, ?)")
+        .bind(1, uname)
+        .bind(2, email)
+        .bindBlob(3, key.salt.data(), key.salt.size())
+        .bindBlob(4, key.key.data(), key.key.size())
+        .bind(5, key.iterations)
+        .bind(6, Service::now())
+        .run();
+    User user{db.lastInsertId(), uname, email};
+    // Every account sees the demonstration event as a guest.
+    db.prepare("INSERT INTO members (event_id, user_id, level, status, joined)"
+               " SELECT id, ?, 2, 2, ? FROM events WHERE evt_id = ?")
+        .bind(1, user.id)
+        .bind(2, Service::now())
+        .bind(3, Schema::demoEventID)
+        .run();
+    std::string auth = service.createSession(db, user.id);
+    JsonWriter w;
+    w.beginObject().member("stat", "OK");
+    writeLoginMembers(w, db, user, auth);
+    w.endObject();
+    tx.commit();
+    ServerLog::info("account " + std::to_string(user.id) + " created");
+    return Replies::json(w);
+}
+
+ServiceReply resetPassword(Service& service, const ServiceRequest& request, Database& db) {
+    std::string email = loginEmail(request);
+    if (!Validate::isEmail(email)) return Replies::badParam("email");
+    static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::string password;
+    for (int i = 0; i < 10; ++i) password.push_back(alphabet[Crypto::randomBelow(sizeof alphabet - 1)]);
+    Accounts::Key key = Accounts::derive(Accounts::appHash(password));
+    Transaction tx(db);
+    Statement find = db.prepare("SELECT id, email FROM users WHERE email = ?");
+    find.bind(1, email);
+    if (!find.step()) return Replies::fail("[ERR_NOTFOUND]", "No account was found with this email address.", 404);
+    std::int64_t id = find.integer(0);
+    std::string stored = find.text(1);
+    db.prepare("UPDATE users SET salt = ?, pwkey = ?, iterations = ? WHERE id = ?")
+        .bindBlob(1, key.salt.data(), key.salt.size())
+        .bindBlob(2, key.key.data(), key.key.size())
+        .bind(3, key.iterations)
+        .bind(4, id)
+        .run();
+    db.prepare("DELETE FROM sessions WHERE user_id = ?").bind(1, id).run();
+    Accounts::deliverMail(service.files().dataDir(), stored, "Your Zedezada password was reset",
+                          "Your password has been reset. Your new password is: " + password +
+                              "\r\n\r\nPlease log in and change it in My Account.");
+    tx.commit();
+    ServerLog::info("password of user " + std::to_string(id) + " reset");
+    return Replies::ok();
+}
+
+ServiceReply retrieveAccountData(Service& service, const ServiceRequest& request, Database& db) {
+    auto user = service.authenticate(db, request);
+    if (!user) return Replies::badAuth();
+    Statement st = db.prepare("SELECT first_name, last_name, phone, birthday, gender FROM users WHERE id = ?");
+    st.bind(1, user->id);
+    if (!st.step()) return Replies::badAuth();
+    JsonWriter w;
+    w.beginObject().member("stat", "OK").key("usrlst").beginObject().key("user").beginObject();
+    w.member("UserName", user->uname).member("UserEmail", user->email);
+    w.member("UserFirstName", st.text(0)).member("UserLastName", st.text(1)).member("UserPhoneNumber", st.text(2));
+    // The app reads the birthday by position and the gender by value: send them only when set.
+    if (!st.text(3).empty()) w.member("UserBirthday", st.text(3));
+    if (!st.text(4).empty()) w.member("UserGender", st.text(4));
+    w.endObject().endObject().endObject();
+    return Replies::json(w);
+}
+
+ServiceReply updateAccount(Service& service, const ServiceRequest& request, Database& db) {
+    auto user = service.authenticate(db, request);
+    if (!user) return Replies::badAuth();
+    std::string first = Validate::trim(request.get("fnam")), last = Validate::trim(request.get("lnam"));
+    std::string phone = request.get("phne"), gender = request.get("gndr"), birthday = request.get("bday");
+    std::string cpw = Validate::lower(request.get("cpw")), npw = Validate::lower(request.get("npw"));
+    if (!Validate::isText(first, 64, false)) return Replies::badParam("fnam");
+    if (!Validate::isText(last, 64, false)) return Replies::badParam("lnam");
+    if (phone.size() > 20 || !std::all_of(phone.begin(), phone.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return Replies::badParam("phne");
+    static const char* genders[] = {"Male", "Female", "Other", "PrefNotAns", "Gender", ""};
+    if (std::none_of(std::begin(genders), std::end(genders), [&](const char* g) { return gender == g; }))
+        return Replies::badParam("gndr");
+    if (!birthday.empty() && !Validate::isDate(birthday)) return Replies::badParam("bday");
+    bool changePassword = !cpw.empty() && cpw != Accounts::emptyPasswordHash();
+    if (changePassword && (!Validate::isPasswordHash(cpw) || !Validate::isPasswordHash(npw) ||
+                           npw == Accounts::emptyPasswordHash()))
+        return Replies::badParam("npw");
+    std::optional<Accounts::Key> key;
+    if (changePassword) {
+        Statement st = db.prepare("SELECT salt, pwkey, iterations FROM users WHERE id = ?");
+        st.bind(1, user->id);
+        if (!st.step() || !Accounts::matches(cpw, st.blob(0), st.blob(1), static_cast<int>(st.integer(2))))
+            return Replies::fail("[ERR_PASSWORD]", "The current password is not correct", 403);
+        key = Accounts::derive(npw);
+    }
+    Transaction tx(db);
+    db.prepare("UPDATE users SET first_name = ?, last_name = ?, phone = ?, birthday = ? WHERE id = ?")
+        .bind(1, first).bind(2, last).bind(3, phone).bind(4, birthday).bind(5, user->id).run();
+    if (gender != "Gender") { // an untouched gender button sends its label
+        db.prepare("UPDATE users SET gender = ? WHERE id = ?").bind(1, gender).bind(2, user->id).run();
+    }
+    if (key) {
+        db.prepare("UPDATE users SET salt = ?, pwkey = ?, iterations = ? WHERE id = ?")
+            .bindBlob(1, key->salt.data(), key->salt.size())
+            .bindBlob(2, key->key.data(), key->key.size())
+            .bind(3, key->iterations)
+            .bind(4, user->id)
+            .run();
+    }
+    tx.commit();
+    return Replies::ok();
+}
+
+// "FAIL" means the name is taken, i.e. the user exists; the app reads it only when the
+// reply is not an error, so this "FAIL" carries no "error" object.
+ServiceReply taken() {
+    ServiceReply reply;
+    reply.body = "{\"stat\":\"FAIL\",\"exists\":true}";
+    return reply;
+}
+
+ServiceReply checkUserNameExists(Service&, const ServiceRequest& request, Database& db) {
+    std::string email = loginEmail(request);
+    std::string uname = Validate::trim(request.get("uname"));
+    if (!email.empty()) {
+        if (!Validate::isEmail(email)) return Replies::badParam("email");
+        Statement st = db.prepare("SELECT 1 FROM users WHERE email = ?");
+        st.bind(1, email);
+        if (st.step()) return taken();
+        return Replies::ok();
+    }
+    if (!Validate::isUserName(uname)) return Replies::badParam("email");
+    Statement st = db.prepare("SELECT 1 FROM users WHERE uname = ?");
+    st.bind(1, uname);
+    if (st.step()) return taken();
+    return Replies::ok();
+}
+
+} // namespace
+
+void AccountHandlers::install(Service& service) {
+    service.add("svcs/acct/userLogin.php", userLogin);
+    service.add("svcs/acct/resetPassword.php", resetPassword);
+    service.add("svcs/acct/createAccount.php", createAccount);
+    service.add("svcs/acct/retrieveAccountData.php", retrieveAccountData);
+    service.add("svcs/acct/updateAccount.php", updateAccount);
+    service.add("svcs/acct/checkUserNameExists.php", checkUserNameExists);
+}
+
+} // namespace server

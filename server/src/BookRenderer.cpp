@@ -1,0 +1,173 @@
+#include "BookRenderer.h"
+
+#include "BookPage.h"
+#include "Events.h"
+#include "FileStore.h"
+#include "ImageCodec.h"
+#include "Pictures.h"
+#include "ServerLog.h"
+#include "Service.h"
+#include "TextPainter.h"
+#include "Validate.h"
+
+#include <json/json.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+namespace server {
+
+BookRenderer::BookRenderer(Service& service) : m_service(service) {}
+
+BookRenderer::~BookRenderer() { stop(); }
+
+bool BookRenderer::isToken(const std::string& token) {
+    return token.size() == 32 && token.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::string BookRenderer::folderOf(const std::string& token) const {
+    return m_service.files().dataDir() + "/books/" + token;
+}
+
+void BookRenderer::start() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_thread.joinable()) return;
+    m_stopping = false;
+    {
+        auto db = m_service.pool().borrow();
+        Statement st = db->prepare("SELECT id FROM books WHERE state = 'queued' ORDER BY id");
+        while (st.step()) m_queue.push_back(st.integer(0));
+    }
+    m_thread = std::thread([this] { run(); });
+}
+
+void BookRenderer::stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        m_queue.clear();
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void BookRenderer::enqueue(std::int64_t bookID) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(bookID);
+    }
+    m_wake.notify_one();
+}
+
+void BookRenderer::run() {
+    while (true) {
+        std::int64_t id = 0;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_stopping) return;
+            id = m_queue.front();
+            m_queue.pop_front();
+        }
+        render(id);
+    }
+}
+
+namespace {
+
+// Quillets are numbered by their position among the event's remaining cards; gallery
+// photos by their own number.
+std::optional<std::string> assetFile(Database& db, std::int64_t eventID, const std::string& type, std::int64_t index) {
+    if (index < 1) return std::nullopt;
+    Statement st = db.prepare(
+        type == "kImageType_Photo"
+            ? "SELECT file FROM event_images WHERE event_id = ? AND kind = 'photo' AND idx = ? AND deleted = 0"
+            : "SELECT file FROM event_images WHERE event_id = ? AND kind = 'evt' AND deleted = 0 ORDER BY idx LIMIT 1 OFFSET ?");
+    st.bind(1, eventID).bind(2, type == "kImageType_Photo" ? index : index - 1);
+    if (!st.step()) return std::nullopt;
+    return st.text(0);
+}
+
+} // namespace
+
+void BookRenderer::render(std::int64_t bookID) {
+    auto db = m_service.pool().borrow();
+    std::string token, document;
+    std::int64_t eventID = 0;
+    {
+        Statement st = db->prepare("SELECT token, document, event_id FROM books WHERE id = ? AND state = 'queued'");
+        st.bind(1, bookID);
+        if (!st.step()) return;
+        token = st.text(0);
+        document = st.text(1);
+        eventID = st.integer(2);
+    }
+    if (!isToken(token)) return;
+    std::string folder = folderOf(token);
+    bool ok = false;
+    int done = 0;
+    try {
+        FileStore::makeDirectory(folder);
+        Json::Value root;
+        Json::CharReaderBuilder builder;
+        std::string errors;
+        std::istringstream in(document);
+        if (!Json::parseFromStream(builder, in, &root, &errors)) throw std::runtime_error("unreadable document");
+        const Json::Value& pages = root["Pages"];
+        bool hard = root.get("BookType", "").asString() == "kBookType_HardCover";
+        int side = hard ? 2550 : 1932; // print heights of a page in pixels
+        std::string theme = root.get("Theme", "").asString();
+        std::optional<EventRow> event;
+        {
+            Statement st = db->prepare("SELECT evt_id FROM events WHERE id = ?");
+            st.bind(1, eventID);
+            if (st.step()) event = Events::find(*db, st.text(0));
+        }
+        if (!event) throw std::runtime_error("event is gone");
+        const std::string venueURL = m_service.urls().pictureHost + "venue_" + event->evtID + ".png";
+        TextPainter text;
+        BookPage::Resolver resolve = [&](const Json::Value& asset, int maxSide) -> std::optional<Canvas> {
+            std::string type = asset.get("ImageType", "").asString();
+            if (type == "kImageType_Custom") {
+                // Only pictures of this service are used; nothing is fetched from elsewhere.
+                if (asset.get("ImageURL", "").asString() != venueURL) return std::nullopt;
+                return ImageCodec::decode(Pictures::venuePng(*event));
+            }
+            const Json::Value& index = asset["ServerIndex"];
+            if (!index.isIntegral()) return std::nullopt;
+            auto file = assetFile(*db, eventID, type, index.asInt64());
+            if (!file) return std::nullopt;
+            auto bytes = m_service.files().read(*file);
+            if (!bytes) return std::nullopt;
+            return ImageCodec::decode(*bytes, maxSide);
+        };
+        for (Json::ArrayIndex i = 0; i < pages.size(); ++i) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_stopping) return; // stays queued; rendered again after the next start
+            }
+            Canvas canvas = BookPage::render(pages[i], side, theme, text, resolve);
+            std::string jpeg = ImageCodec::encodeJpeg(canvas, 88);
+            if (jpeg.empty()) throw std::runtime_error("page encoding failed");
+            char name[32];
+            std::snprintf(name, sizeof name, "/page_%03d.jpg", static_cast<int>(i + 1));
+            FileStore::writeAtomic(folder + name, jpeg);
+            done = static_cast<int>(i + 1);
+            FileStore::writeAtomic(folder + "/BookPageIndex.txt", std::to_string(done));
+        }
+        ok = done > 0;
+    } catch (const std::exception& e) {
+        ServerLog::error("book " + std::to_string(bookID) + " failed: " + e.what());
+    }
+    try {
+        FileStore::writeAtomic(folder + "/BookPageIndex.txt", ok ? "DONE" : "FAIL");
+        db->prepare("UPDATE books SET state = ?, pages = ? WHERE id = ?")
+            .bind(1, ok ? "done" : "fail").bind(2, done).bind(3, bookID).run();
+        ServerLog::info("book " + std::to_string(bookID) + (ok ? " rendered" : " failed"));
+    } catch (const std::exception& e) {
+        ServerLog::error("book " + std::to_string(bookID) + " state not saved: " + e.what());
+    }
+}
+
+} // namespace server

@@ -1,0 +1,130 @@
+#include "FileStore.h"
+
+#include "Crypto.h"
+#include "ServerLog.h"
+#include "StorageError.h"
+
+#include <algorithm>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace server {
+
+namespace {
+
+void syncPath(const std::string& path, int flags) {
+    int fd = ::open(path.c_str(), flags);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::string parentOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+} // namespace
+
+FileStore::FileStore(std::string dataDir)
+    : m_dataDir(std::move(dataDir)), m_filesDir(m_dataDir + "/files"), m_tmpDir(m_dataDir + "/tmp") {
+    makeDirectory(m_dataDir);
+    makeDirectory(m_filesDir);
+    makeDirectory(m_tmpDir);
+}
+
+void FileStore::makeDirectory(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec) throw StorageError("cannot create folder " + path + ": " + ec.message());
+    ::chmod(path.c_str(), 0700);
+}
+
+void FileStore::writeAtomic(const std::string& path, std::string_view bytes) {
+    std::string tmp = path + ".tmp-" + Crypto::randomHex(8);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw StorageError("cannot create " + tmp + ": " + std::strerror(errno));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            throw StorageError("cannot write " + tmp + ": " + std::strerror(saved));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        ::unlink(tmp.c_str());
+        throw StorageError("cannot sync " + tmp);
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        throw StorageError("cannot rename " + tmp + ": " + std::strerror(errno));
+    }
+    syncPath(parentOf(path), O_RDONLY | O_DIRECTORY);
+}
+
+bool FileStore::isStoredName(std::string_view name) {
+    auto dot = name.find('.');
+    if (dot != 32) return false;
+    if (!std::all_of(name.begin(), name.begin() + 32, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+        return false;
+    std::string_view ext = name.substr(33);
+    return ext == "jpg" || ext == "png";
+}
+
+std::string FileStore::store(std::string_view bytes, const std::string& extension) {
+    std::string name = Crypto::randomHex(16) + "." + extension;
+    if (!isStoredName(name)) throw std::runtime_error("bad extension");
+    // Written into files/ directly through a temporary name; removeOrphans clears any
+    // file whose row never committed.
+    writeAtomic(m_filesDir + "/" + name, bytes);
+    return name;
+}
+
+std::optional<std::string> FileStore::read(const std::string& name) const {
+    if (!isStoredName(name)) {
+        ServerLog::error("FileStore::read refused a malformed stored name");
+        return std::nullopt;
+    }
+    std::ifstream in(m_filesDir + "/" + name, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return std::move(ss).str();
+}
+
+void FileStore::remove(const std::string& name) const {
+    if (!isStoredName(name)) return;
+    ::unlink((m_filesDir + "/" + name).c_str());
+}
+
+void FileStore::removeOrphans(const std::set<std::string>& referenced) const {
+    std::error_code ec;
+    int removed = 0;
+    for (const auto& dir : {m_filesDir, m_tmpDir}) {
+        for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+             it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            if (dir == m_filesDir && isStoredName(name) && referenced.count(name)) continue;
+            std::filesystem::remove(it->path(), ec);
+            ++removed;
+        }
+    }
+    if (removed > 0) ServerLog::warn("removed " + std::to_string(removed) + " unreferenced files at start-up");
+}
+
+} // namespace server

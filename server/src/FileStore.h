@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+// Files under the data folder. Every stored name is made here from random hex and a
+// fixed extension; names read back (from the database or a URL) are checked against that
+// form before a path is built, so no outside text ever becomes part of a path.
+class FileStore {
+public:
+    explicit FileStore(std::string dataDir);
+
+    const std::string& dataDir() const { return m_dataDir; }
+    // Writes bytes durably (temporary file, fsync, rename, fsync of the folder) under a new
+    // name "<32 hex>.<extension>" and returns the name.
+    std::string store(std::string_view bytes, const std::string& extension);
+    std::optional<std::string> read(const std::string& name) const;
+    void remove(const std::string& name) const;
+    // Removes stored files that no committed row refers to (left by a crash between the
+    // file write and the commit) and temporary files.
+    void removeOrphans(const std::set<std::string>& referenced) const;
+
+    static bool isStoredName(std::string_view name);
+    // Writes a file at an absolute path inside the data folder, atomically and durably.
+    static void writeAtomic(const std::string& path, std::string_view bytes);
+    static void makeDirectory(const std::string& path);
+
+private:
+    std::string m_dataDir;
+    std::string m_filesDir;
+    std::string m_tmpDir;
+};
+
+} // namespace server

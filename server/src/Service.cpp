@@ -1,0 +1,114 @@
+#include "Service.h"
+
+#include "AccountHandlers.h"
+#include "BookHandlers.h"
+#include "BookRenderer.h"
+#include "Crypto.h"
+#include "DatabaseError.h"
+#include "EventHandlers.h"
+#include "ImageHandlers.h"
+#include "InviteHandlers.h"
+#include "PageHandlers.h"
+#include "PrintPartner.h"
+#include "Replies.h"
+#include "Schema.h"
+#include "ServerLog.h"
+#include "Validate.h"
+
+#include <ctime>
+#include <set>
+
+namespace server {
+
+namespace {
+constexpr std::int64_t kSessionLifetime = 30LL * 24 * 3600;
+}
+
+Service::Service(const std::string& dataDir) : m_pool(dataDir + "/service.db"), m_files(dataDir) {
+    {
+        auto db = m_pool.borrow();
+        Schema::migrate(*db);
+        std::set<std::string> referenced;
+        for (const char* sql : {"SELECT file FROM event_images", "SELECT file FROM memos"}) {
+            Statement st = db->prepare(sql);
+            while (st.step()) referenced.insert(st.text(0));
+        }
+        m_files.removeOrphans(referenced);
+        db->prepare("DELETE FROM sessions WHERE created < ?").bind(1, now() - kSessionLifetime).run();
+    }
+    m_books = std::make_unique<BookRenderer>(*this);
+    AccountHandlers::install(*this);
+    EventHandlers::install(*this);
+    ImageHandlers::install(*this);
+    InviteHandlers::install(*this);
+    PageHandlers::install(*this);
+    BookHandlers::install(*this);
+    PrintPartner::install(*this);
+}
+
+Service::~Service() { stopBackgroundWork(); }
+
+void Service::startBackgroundWork() { m_books->start(); }
+void Service::stopBackgroundWork() {
+    if (m_books) m_books->stop();
+}
+
+std::int64_t Service::now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+void Service::add(const std::string& path, Handler handler) { m_routes[path] = std::move(handler); }
+
+void Service::addPrefix(const std::string& prefix, Handler handler) { m_prefixRoutes[prefix] = std::move(handler); }
+
+ServiceReply Service::handle(const ServiceRequest& request) {
+    const Handler* handler = nullptr;
+    auto it = m_routes.find(request.path);
+    if (it != m_routes.end()) {
+        handler = &it->second;
+    } else {
+        for (const auto& entry : m_prefixRoutes) {
+            if (request.path.compare(0, entry.first.size(), entry.first) == 0) {
+                handler = &entry.second;
+                break;
+            }
+        }
+    }
+    if (!handler) {
+        return Replies::fail("[ERR_NOTFOUND]", "no such endpoint", 404, 404);
+    }
+    try {
+        auto db = m_pool.borrow();
+        return (*handler)(*this, request, *db);
+    } catch (const StorageError& e) {
+        // Nothing was committed; the caller may send the same request again.
+        ServerLog::error("storage failure on " + request.path + ": " + e.what());
+        return Replies::fail("[ERR_UPFAIL]", "temporary storage failure, please retry", 503);
+    } catch (const std::exception& e) {
+        ServerLog::error("failure on " + request.path + ": " + e.what());
+        return Replies::fail("[ERR_SERVER]", "internal error", 500, 500);
+    }
+}
+
+std::optional<User> Service::authenticate(Database& db, const ServiceRequest& request) {
+    const std::string& auth = request.get("auth");
+    if (!Validate::isHex(auth, 64)) return std::nullopt;
+    // Only a digest of the auth value is stored, so the database alone opens no session.
+    Statement st = db.prepare(
+        "SELECT u.id, u.uname, u.email, s.created FROM sessions s JOIN users u ON u.id = s.user_id"
+        " WHERE s.token_hash = ?");
+    st.bind(1, Crypto::sha256Hex(Validate::lower(auth)));
+    if (!st.step()) return std::nullopt;
+    if (st.integer(3) < now() - kSessionLifetime) return std::nullopt;
+    return User{st.integer(0), st.text(1), st.text(2)};
+}
+
+std::string Service::createSession(Database& db, std::int64_t userID) {
+    std::string token = Crypto::randomHex(32);
+    db.prepare("INSERT INTO sessions (token_hash, user_id, created) VALUES (?, ?, ?)")
+        .bind(1, Crypto::sha256Hex(token))
+        .bind(2, userID)
+        .bind(3, now())
+        .run();
+    return token;
+}
+
+} // namespace server

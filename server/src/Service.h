@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Database.h"
+#include "FileStore.h"
+#include "ServiceRequest.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace server {
+
+class BookRenderer;
+
+struct User {
+    std::int64_t id = 0;
+    std::string uname;
+    std::string email;
+};
+
+// The service without its transport: routes, storage, sessions. ServiceHost feeds it
+// requests from cpp-httplib; tests could feed it directly.
+class Service {
+public:
+    struct Urls {
+        std::string base;           // ".../mem/svcs/"
+        std::string invitationHost; // ".../mem/"
+        std::string pictureHost;    // ".../mem/pics/"
+    };
+    using Handler = std::function<ServiceReply(Service&, const ServiceRequest&, Database&)>;
+
+    explicit Service(const std::string& dataDir);
+    ~Service();
+
+    void setUrls(Urls urls) { m_urls = std::move(urls); }
+    const Urls& urls() const { return m_urls; }
+
+    // path is below "/mem/", e.g. "svcs/acct/userLogin.php" or "invitePage.php".
+    ServiceReply handle(const ServiceRequest& request);
+
+    void add(const std::string& path, Handler handler);
+    // Handles every path that begins with prefix.
+    void addPrefix(const std::string& prefix, Handler handler);
+
+    DatabasePool& pool() { return m_pool; }
+    FileStore& files() { return m_files; }
+    BookRenderer& books() { return *m_books; }
+
+    // The user whose auth value the request carries ("auth"), or none.
+    std::optional<User> authenticate(Database& db, const ServiceRequest& request);
+    std::string createSession(Database& db, std::int64_t userID);
+
+    void startBackgroundWork();
+    void stopBackgroundWork();
+
+    static std::int64_t now();
+
+private:
+    Urls m_urls;
+    DatabasePool m_pool;
+    FileStore m_files;
+    std::map<std::string, Handler> m_routes;
+    std::map<std::string, Handler> m_prefixRoutes;
+    std::unique_ptr<BookRenderer> m_books;
+};
+
+} // namespace server

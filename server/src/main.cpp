@@ -1,0 +1,70 @@
+// zedezada-server: the reference service on its own.
+#include "server/ServiceHost.h"
+
+#include "ServerLog.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+server::ServiceHost* g_host = nullptr;
+volatile std::sig_atomic_t g_stop = 0;
+
+void onSignal(int) { g_stop = 1; }
+
+int usage() {
+    std::fprintf(stderr, "usage: zedezada-server [--host ADDRESS] [--port N] --data-dir DIR [--verbose]\n"
+                         "  --host      address to listen on (default 127.0.0.1)\n"
+                         "  --port      TCP port, 0 for any free port (default 8080)\n"
+                         "  --data-dir  folder for the database and files (created when missing)\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string host = "127.0.0.1", dataDir;
+    int port = 8080;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (arg == "--port") {
+            const char* v = next();
+            if (!v) return usage();
+            char* end = nullptr;
+            long p = std::strtol(v, &end, 10);
+            if (*end != '\0' || p < 0 || p > 65535) return usage();
+            port = static_cast<int>(p);
+        } else if (arg == "--data-dir") {
+            const char* v = next();
+            if (!v) return usage();
+            dataDir = v;
+        } else if (arg == "--host") {
+            const char* v = next();
+            if (!v) return usage();
+            host = v;
+        } else if (arg == "--verbose") {
+            server::ServerLog::setVerbose(true);
+        } else {
+            return usage();
+        }
+    }
+    if (dataDir.empty()) return usage();
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    server::ServiceHost host_;
+    g_host = &host_;
+    std::string base = host_.start(host, port, dataDir);
+    if (base.empty()) return 1;
+    std::printf("%s\n", base.c_str());
+    std::fflush(stdout);
+    while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    host_.stop();
+    return 0;
+}

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace engine {
@@ -131,19 +132,27 @@ struct HttpClient::Worker {
 
     static size_t onBody(char* data, size_t size, size_t count, void* user) {
         auto* transfer = static_cast<Transfer*>(user);
-        transfer->response.body.insert(transfer->response.body.end(), data, data + size * count);
+        try {
+            transfer->response.body.insert(transfer->response.body.end(), data, data + size * count);
+        } catch (const std::bad_alloc&) {
+            return 0; // libcurl ends the transfer with a write error; no exception crosses its C frames
+        }
         return size * count;
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* user) {
         auto* transfer = static_cast<Transfer*>(user);
-        std::string line(data, size * count);
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-        // A new status line starts a new response (redirects, "100 Continue"): keep only the last one's headers.
-        if (line.rfind("HTTP/", 0) == 0)
-            transfer->response.headers.clear();
-        else if (!line.empty())
-            transfer->response.headers.push_back(std::move(line));
+        try {
+            std::string line(data, size * count);
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+            // A new status line starts a new response (redirects, "100 Continue"): keep only the last one's headers.
+            if (line.rfind("HTTP/", 0) == 0)
+                transfer->response.headers.clear();
+            else if (!line.empty())
+                transfer->response.headers.push_back(std::move(line));
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
         return size * count;
     }
 
@@ -230,6 +239,8 @@ struct HttpClient::Worker {
             } else {
                 response.succeeded = false;
                 response.errorText = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(code);
+                while (!response.errorText.empty() && std::isspace(static_cast<unsigned char>(response.errorText.back())))
+                    response.errorText.pop_back();
             }
             curl_multi_remove_handle(multi, easy);
             curl_slist_free_all(transfer.headers);
@@ -245,9 +256,11 @@ struct HttpClient::Worker {
     }
 
     void deliver(Transfer&& transfer) {
-        if (!transfer.response.succeeded)
-            Log::printf(LogLevel::Debug, "HttpClient: %s failed: %s", transfer.request.url.c_str(),
-                        transfer.response.errorText.c_str());
+        if (!transfer.response.succeeded) {
+            // Query strings carry auth values: they stay out of the log.
+            std::string where = transfer.request.url.substr(0, transfer.request.url.find_first_of("?#"));
+            Log::printf(LogLevel::Debug, "HttpClient: %s failed: %s", where.c_str(), transfer.response.errorText.c_str());
+        }
         MainThread::post([state = state, id = transfer.id, response = std::move(transfer.response)] {
             Callback callback;
             {

@@ -31,6 +31,7 @@ RefPtr<RenderTexture> RenderTexture::create(int width, int height) {
     rt->m_texture = texture;
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    rt->m_generation = Renderer::contextGeneration();
     glGenFramebuffers(1, &rt->m_framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, rt->m_framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->getName(), 0);
@@ -57,7 +58,7 @@ RefPtr<RenderTexture> RenderTexture::create(int width, int height) {
 }
 
 RenderTexture::~RenderTexture() {
-    if (Renderer::hasContext()) {
+    if (Renderer::hasContext() && m_generation == Renderer::contextGeneration()) {
         if (m_framebuffer) glDeleteFramebuffers(1, &m_framebuffer);
         if (m_depthStencil) glDeleteRenderbuffers(1, &m_depthStencil);
     }

@@ -46,6 +46,7 @@ protected:
 
 private:
     unsigned m_framebuffer = 0, m_depthStencil = 0;
+    unsigned m_generation = 0;
     int m_width = 0, m_height = 0;
     RefPtr<Texture> m_texture;
     RefPtr<Sprite> m_sprite;

@@ -39,6 +39,11 @@ void Renderer::setHasContext(bool has) {
 unsigned Renderer::contextGeneration() { return g_generation; }
 int Renderer::maxTextureSize() { return g_maxTextureSize; }
 void Renderer::invalidateBoundTexture() { g_boundTexture = 0xFFFFFFFF; }
+void Renderer::resetStateCache() {
+    g_boundTexture = 0xFFFFFFFF;
+    g_usedProgram = 0;
+    g_blend = {0xFFFF, 0xFFFF};
+}
 void Renderer::forgetTexture(unsigned name) {
     if (g_boundTexture == name) g_boundTexture = 0xFFFFFFFF;
 }

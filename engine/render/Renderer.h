@@ -67,6 +67,8 @@ public:
     static unsigned contextGeneration();
     static int maxTextureSize();
     static void invalidateBoundTexture();
+    // Forget cached GL state (after GL calls made outside the renderer).
+    static void resetStateCache();
     static void forgetTexture(unsigned name);
     static void forgetProgram(unsigned name);
 

@@ -59,6 +59,7 @@ Result<RefPtr<ShaderProgram>> ShaderProgram::createWithSources(const std::string
     }
     RefPtr<ShaderProgram> result(new ShaderProgram());
     result->m_program = program;
+    result->m_generation = Renderer::contextGeneration();
     result->updateUniforms();
     return result;
 }
@@ -87,7 +88,7 @@ void ShaderProgram::updateUniforms() {
 }
 
 ShaderProgram::~ShaderProgram() {
-    if (m_program && Renderer::hasContext()) {
+    if (m_program && Renderer::hasContext() && m_generation == Renderer::contextGeneration()) {
         Renderer::forgetProgram(m_program);
         glDeleteProgram(m_program);
     }

@@ -31,6 +31,7 @@ public:
 private:
     ShaderProgram() = default;
     unsigned m_program = 0;
+    unsigned m_generation = 0;
     int m_mvpLocation = -1;
     int m_textureLocation = -1;
 };

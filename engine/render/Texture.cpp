@@ -57,6 +57,7 @@ RefPtr<Texture> Texture::createWithImage(const Image& image) {
     texture->m_width = image.width;
     texture->m_height = image.height;
     texture->m_name = makeTexture(image.width, image.height, pixels.data());
+    texture->m_generation = Renderer::contextGeneration();
     ++g_liveTextures;
     return texture;
 }
@@ -71,6 +72,7 @@ RefPtr<Texture> Texture::createEmpty(int width, int height) {
     texture->m_width = width;
     texture->m_height = height;
     texture->m_name = makeTexture(width, height, nullptr);
+    texture->m_generation = Renderer::contextGeneration();
     ++g_liveTextures;
     return texture;
 }
@@ -103,7 +105,8 @@ void Texture::setAliasTexParameters() {
 }
 
 Texture::~Texture() {
-    if (m_name && Renderer::hasContext()) {
+    // Names of a context that is gone must not delete what reuses them in a new one.
+    if (m_name && Renderer::hasContext() && m_generation == Renderer::contextGeneration()) {
         Renderer::forgetTexture(m_name);
         GLuint name = m_name;
         glDeleteTextures(1, &name);

@@ -32,6 +32,7 @@ public:
 private:
     Texture() = default;
     unsigned m_name = 0;
+    unsigned m_generation = 0; // the context the name belongs to
     int m_width = 0;
     int m_height = 0;
 };

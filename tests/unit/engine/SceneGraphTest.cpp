@@ -138,6 +138,8 @@ TEST_F(SceneGraph, SlideInEntersTheNewSceneAtOnceAndExitsTheOldAfterHalfASecond)
     EXPECT_EQ(log, (std::vector<std::string>{"a.enter", "b.enter", "a.exit"}));
     EXPECT_EQ(director.getRunningScene(), second.get());
     EXPECT_FLOAT_EQ(second->getPositionX(), 0);
+    director.end(); // before the log goes away
+    EXPECT_EQ(log.back(), "b.exit");
     Clock::useVirtualTime(false);
 }
 

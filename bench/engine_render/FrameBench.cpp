@@ -1,0 +1,249 @@
+// A busy frame at tablet size: 500 scaled and rotated sprites from 8 textures, 60 labels,
+// 20 draw nodes and 2 clipping nodes, drawn offscreen. The baseline draws the same quads
+// with hand-written GL ES 2, grouped by texture into as few draw calls as possible.
+#include "BenchContext.h"
+
+#include "engine/render/GL.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/ShaderCache.h"
+#include "engine/render/ShaderProgram.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/ClippingNode.h"
+#include "engine/scene/DrawNode.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/text/TextRasterizer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+constexpr int kWidth = 1536, kHeight = 2048;
+
+RefPtr<Texture> patternTexture(int seed) {
+    Image image;
+    image.width = image.height = 128;
+    image.pixels.resize(128 * 128 * 4);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            std::uint8_t* p = image.pixel(x, y);
+            p[0] = static_cast<std::uint8_t>(x * 2 + seed * 30);
+            p[1] = static_cast<std::uint8_t>(y * 2 + seed * 50);
+            p[2] = static_cast<std::uint8_t>((x ^ y) + seed * 70);
+            p[3] = (x - 64) * (x - 64) + (y - 64) * (y - 64) < 60 * 60 ? 255 : 0;
+        }
+    return Texture::createWithImage(image);
+}
+
+struct QuadSpec {
+    int texture;
+    Vec2 position;
+    float scale, rotation;
+};
+
+struct Workload {
+    std::vector<RefPtr<Texture>> textures;
+    std::vector<QuadSpec> sprites;
+    std::vector<std::string> labels;
+    RefPtr<Scene> scene;
+};
+
+Workload& workload() {
+    static Workload* w = nullptr;
+    if (w) return *w;
+    benchContext(kWidth, kHeight);
+    w = new Workload;
+    for (int i = 0; i < 8; ++i) w->textures.push_back(patternTexture(i));
+    std::mt19937 random(42);
+    std::uniform_real_distribution<float> unit(0, 1);
+    // Sprites of one texture are created together, as screens do (a grid of thumbnails, a row of icons).
+    for (int i = 0; i < 500; ++i)
+        w->sprites.push_back({i * 8 / 500, Vec2(unit(random) * kWidth, unit(random) * kHeight), 0.5f + unit(random),
+                              unit(random) * 360});
+    for (int i = 0; i < 60; ++i) w->labels.push_back("Label number " + std::to_string(i) + " with text");
+
+    w->scene = Scene::create();
+    w->scene->addChild(LayerColor::create(Color4B(255, 255, 255, 255)).get());
+    for (auto& q : w->sprites) {
+        auto sprite = Sprite::createWithTexture(w->textures[q.texture].get());
+        sprite->setPosition(q.position);
+        sprite->setScale(q.scale);
+        sprite->setRotation(q.rotation);
+        w->scene->addChild(sprite.get());
+    }
+    for (int i = 0; i < 60; ++i) {
+        auto label = Label::createWithSystemFont(w->labels[i], "DejaVu Sans", 28);
+        label->setTextColor(Color4B(20, 20, 20, 255));
+        label->setPosition(200 + (i % 4) * 380, 100 + (i / 4) * 120);
+        w->scene->addChild(label.get());
+    }
+    for (int i = 0; i < 20; ++i) {
+        auto shapes = DrawNode::create();
+        float x = 40 + (i % 10) * 150, y = 1700 + (i / 10) * 150;
+        shapes->drawSolidRect(Vec2(x, y), Vec2(x + 120, y + 120), Color4F(0.2f, 0.5f, 0.8f, 0.6f));
+        shapes->drawRect(Vec2(x, y), Vec2(x + 120, y + 120), Color4F(0, 0, 0, 1), 2);
+        w->scene->addChild(shapes.get());
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto stencil = DrawNode::create();
+        stencil->drawSolidCircle(Vec2(400 + i * 700, 1000), 250, Color4F(1, 1, 1, 1));
+        auto clip = ClippingNode::create(stencil.get());
+        auto inside = Sprite::createWithTexture(w->textures[i].get());
+        inside->setPosition(400 + i * 700, 1000);
+        inside->setScale(5);
+        clip->addChild(inside.get());
+        w->scene->addChild(clip.get());
+    }
+    return *w;
+}
+
+void BM_EngineFrame(benchmark::State& state) {
+    auto& w = workload();
+    auto& director = Director::getInstance();
+    director.runWithScene(w.scene.get());
+    director.mainLoop(0);
+    for (auto _ : state) {
+        Node::markSceneChanged();
+        director.drawScene();
+        glFinish();
+    }
+    state.counters["draw_calls"] = director.drawCallsLastFrame();
+}
+BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Hand-written GL: the same transformed quads in one vertex buffer per texture.
+void BM_RawGlBaseline(benchmark::State& state) {
+    auto& w = workload();
+    auto& context = benchContext(kWidth, kHeight);
+    ShaderProgram* program = ShaderCache::getInstance().getProgram(ShaderCache::kPositionTextureColor);
+    struct Batch {
+        GLuint texture;
+        std::vector<Vertex> vertices;
+    };
+    std::vector<Batch> batches(8);
+    auto quad = [](std::vector<Vertex>& out, Vec2 pos, float w, float h, float scale, float rotation, Color4B c) {
+        float r = -rotation * 3.14159265f / 180, cs = std::cos(r) * scale, sn = std::sin(r) * scale;
+        auto at = [&](float x, float y) {
+            x -= w / 2, y -= h / 2;
+            return Vec2(pos.x + cs * x - sn * y, pos.y + sn * x + cs * y);
+        };
+        Vec2 p0 = at(0, 0), p1 = at(w, 0), p2 = at(0, h), p3 = at(w, h);
+        out.push_back({p0.x, p0.y, c, 0, 1});
+        out.push_back({p1.x, p1.y, c, 1, 1});
+        out.push_back({p2.x, p2.y, c, 0, 0});
+        out.push_back({p1.x, p1.y, c, 1, 1});
+        out.push_back({p3.x, p3.y, c, 1, 0});
+        out.push_back({p2.x, p2.y, c, 0, 0});
+    };
+    for (int i = 0; i < 8; ++i) batches[i].texture = w.textures[i]->getName();
+    for (auto& q : w.sprites) quad(batches[q.texture].vertices, q.position, 128, 128, q.scale, q.rotation, {255, 255, 255, 255});
+    std::vector<RefPtr<Texture>> labelTextures;
+    for (int i = 0; i < 60; ++i) {
+        TextStyle style;
+        style.font = "DejaVu Sans";
+        style.fontSize = 28;
+        auto text = TextRasterizer::getInstance().render(w.labels[i], style);
+        labelTextures.push_back(Texture::createWithImage(text->image));
+        Batch b{labelTextures.back()->getName(), {}};
+        quad(b.vertices, Vec2(200 + (i % 4) * 380, 100 + (i / 4) * 120), static_cast<float>(text->image.width),
+             static_cast<float>(text->image.height), 1, 0, {20, 20, 20, 255});
+        batches.push_back(std::move(b));
+    }
+    Batch shapes{Texture::white()->getName(), {}};
+    for (int i = 0; i < 20; ++i) {
+        float x = 40 + (i % 10) * 150 + 60, y = 1700 + (i / 10) * 150 + 60;
+        quad(shapes.vertices, Vec2(x, y), 120, 120, 1, 0, {31, 77, 122, 153});
+        for (int side = 0; side < 4; ++side) quad(shapes.vertices, Vec2(x, y + 60), 124, 2, 1, 0, {0, 0, 0, 255});
+    }
+    batches.push_back(std::move(shapes));
+    std::vector<Vertex> circles[2], insides[2];
+    for (int i = 0; i < 2; ++i) {
+        Vec2 c(400 + i * 700, 1000);
+        for (int s = 0; s < 48; ++s) {
+            float a0 = s * 2 * 3.14159265f / 48, a1 = (s + 1) * 2 * 3.14159265f / 48;
+            circles[i].push_back({c.x, c.y, {255, 255, 255, 255}, 0.5f, 0.5f});
+            circles[i].push_back({c.x + 250 * std::cos(a0), c.y + 250 * std::sin(a0), {255, 255, 255, 255}, 0.5f, 0.5f});
+            circles[i].push_back({c.x + 250 * std::cos(a1), c.y + 250 * std::sin(a1), {255, 255, 255, 255}, 0.5f, 0.5f});
+        }
+        quad(insides[i], c, 128, 128, 5, 0, {255, 255, 255, 255});
+    }
+    std::vector<Vertex> background;
+    quad(background, Vec2(kWidth / 2.0f, kHeight / 2.0f), kWidth, kHeight, 1, 0, {255, 255, 255, 255});
+
+    GLuint vbo = 0;
+    glGenBuffers(1, &vbo);
+    float mvp[16] = {2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
+    auto draw = [&](GLuint texture, const std::vector<Vertex>& v) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(), GL_STREAM_DRAW);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(0));
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(8));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(12));
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+    };
+    int drawCalls = 0;
+    for (auto _ : state) {
+        drawCalls = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, context.defaultFramebuffer());
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0, 0, 0, 1);
+        glStencilMask(0xFF);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glUseProgram(program->getProgram());
+        glUniformMatrix4fv(program->mvpLocation(), 1, GL_FALSE, mvp);
+        glUniform1i(program->textureLocation(), 0);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glEnableVertexAttribArray(2);
+        draw(Texture::white()->getName(), background);
+        for (auto& b : batches) {
+            draw(b.texture, b.vertices);
+            ++drawCalls;
+        }
+        for (int i = 0; i < 2; ++i) {
+            glEnable(GL_STENCIL_TEST);
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            glStencilFunc(GL_NEVER, 1, 1);
+            glStencilOp(GL_REPLACE, GL_KEEP, GL_KEEP);
+            glStencilMask(1);
+            glClear(GL_STENCIL_BUFFER_BIT);
+            draw(Texture::white()->getName(), circles[i]);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glStencilFunc(GL_EQUAL, 1, 1);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+            draw(w.textures[i]->getName(), insides[i]);
+            glDisable(GL_STENCIL_TEST);
+            drawCalls += 2;
+        }
+        glFinish();
+    }
+    state.counters["draw_calls"] = drawCalls + 1;
+    glDeleteBuffers(1, &vbo);
+    Renderer::resetStateCache(); // the engine's GL state cache is stale after raw calls
+}
+BENCHMARK(BM_RawGlBaseline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Nothing changes: the director runs the scheduler and actions but does not draw.
+void BM_IdleFrame(benchmark::State& state) {
+    auto& w = workload();
+    auto& director = Director::getInstance();
+    director.runWithScene(w.scene.get());
+    director.mainLoop(0.025f);
+    int drawn = director.framesDrawn();
+    for (auto _ : state) director.mainLoop(0.025f);
+    state.counters["frames_drawn"] = director.framesDrawn() - drawn;
+}
+BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace

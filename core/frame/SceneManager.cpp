@@ -1,0 +1,137 @@
+#include "frame/SceneManager.h"
+
+#include "bridge/PlatformBridge.h"
+#include "frame/Globals.h"
+#include "frame/SceneRegistry.h"
+#include "frame/_UIScene.h"
+
+#include "engine/base/Log.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/TransitionSlideIn.h"
+
+using engine::Log;
+using engine::LogLevel;
+
+SceneManager::SceneManager() = default;
+
+SceneManager* SceneManager::getInstance() {
+    static SceneManager* instance = nullptr;
+    if (!instance) {
+        instance = new SceneManager;
+        registerAppScenes();
+    }
+    return instance;
+}
+
+_UIScene* SceneManager::getActiveScene() { return getInstance()->activeScene.get(); }
+
+void SceneManager::registerSceneFactory(SceneType type, SceneFactory factory) {
+    getInstance()->factories[type] = std::move(factory);
+}
+
+void SceneManager::addSceneChangeHook(std::function<void()> hook) {
+    getInstance()->sceneChangeHooks.push_back(std::move(hook));
+}
+
+void SceneManager::reset() {
+    activeScene = nullptr;
+    backStack.clear();
+}
+
+engine::RefPtr<_UIScene> SceneManager::createSceneWithType(SceneType type, bool fromHistory) {
+    auto& factories = getInstance()->factories;
+    auto it = factories.find(type);
+    engine::RefPtr<_UIScene> scene = it != factories.end() ? it->second(fromHistory) : nullptr;
+    if (!scene)
+        Log::printf(LogLevel::Error,
+                    "Error: @SceneManager::createSceneWithType() - no scene found or not allowed for type:%d",
+                    static_cast<int>(type));
+    return scene;
+}
+
+void SceneManager::changeToScene(SceneType type, TransitionType transition, bool storeHistory) {
+    engine::RefPtr<_UIScene> scene = createSceneWithType(type, !storeHistory);
+    changeToScene(scene.get(), transition, storeHistory);
+}
+
+void SceneManager::changeToScene(_UIScene* scene, TransitionType transition, bool storeHistory) {
+    SceneManager* self = getInstance();
+    // A scene handed over with no other owner lives at least through this call.
+    engine::RefPtr<_UIScene> keep(scene);
+    for (auto& hook : self->sceneChangeHooks) hook();
+
+    if (!scene) {
+        Log::printf(LogLevel::Error, "Error: @SceneManager::changeToScene() - scene is NULL!");
+        return;
+    }
+    if (scene == self->activeScene.get()) {
+        Log::printf(LogLevel::Error, "Error: @SceneManager::changeToScene() - scene is already being displayed!");
+        return;
+    }
+
+    engine::RefPtr<engine::Scene> presentation;
+    const char* transitionName = "None";
+    switch (transition) {
+    case TRANSITION_NONE: presentation = scene; break;
+    case TRANSITION_SLIDE_LEFT:
+    case TRANSITION_SLIDE_RIGHT: {
+        auto from = transition == TRANSITION_SLIDE_LEFT ? engine::TransitionSlideIn::From::Left
+                                                        : engine::TransitionSlideIn::From::Right;
+        presentation = engine::TransitionSlideIn::create(0.5f, scene, from);
+        transitionName = transition == TRANSITION_SLIDE_LEFT ? "Slide_Left" : "Slide_Right";
+        if (!presentation) {
+            Log::printf(LogLevel::Error, "Error: @SceneManager::changeToScene() - failed to create the scene transition!");
+            return;
+        }
+        break;
+    }
+    default:
+        Log::printf(LogLevel::Error, "Error: @SceneManager::changeToScene() - No transition scene for transition type: %d",
+                    static_cast<int>(transition));
+        presentation = scene;
+        break;
+    }
+
+    if (storeHistory && self->activeScene) {
+        Globals* globals = Globals::getInstance();
+        SceneState state;
+        state.type = self->activeScene->sceneType;
+        state.eventID = globals->eventID;
+        state.eventName = globals->eventName;
+        state.recipientEmail = globals->recipientEmail;
+        state.inboxUserName = globals->inboxUserName;
+        state.event = globals->currentEvent;
+        self->backStack.push_back(state);
+    }
+
+    std::string breadcrumb = std::string("@@@ ") + sceneTypeName(scene->sceneType) + " ==> " + transitionName;
+    Log::printf(LogLevel::Info, "%s", breadcrumb.c_str());
+    PlatformBridge::addLogToCrashlytics(breadcrumb);
+
+    self->activeScene = scene;
+    auto& director = engine::Director::getInstance();
+    if (!director.getRunningScene()) director.runWithScene(presentation.get());
+    else director.replaceScene(presentation.get());
+}
+
+void SceneManager::goBackToPreviousScene() {
+    SceneManager* self = getInstance();
+    if (self->backStack.empty()) {
+        Log::printf(LogLevel::Error, "Error: @SceneManager::goBackToPreviousScene() - No scenes to go back to!");
+        return;
+    }
+    SceneState entry = self->backStack.back();
+    self->backStack.pop_back();
+    Globals* globals = Globals::getInstance();
+    globals->eventID = entry.eventID;
+    globals->eventName = entry.eventName;
+    globals->recipientEmail = entry.recipientEmail;
+    globals->inboxUserName = entry.inboxUserName;
+    globals->currentEvent = entry.event;
+    changeToScene(static_cast<SceneType>(entry.type), TRANSITION_SLIDE_LEFT, false);
+}
+
+SceneType SceneManager::getPreviousSceneType() {
+    SceneManager* self = getInstance();
+    return self->backStack.empty() ? INVALID_SCENE_TYPE : static_cast<SceneType>(self->backStack.back().type);
+}

@@ -3,6 +3,8 @@
 #include "engine/base/Clock.h"
 #include "engine/image/Image.h"
 #include "engine/io/FileUtils.h"
+#include "engine/render/EglHeadlessContext.h"
+#include "engine/scene/Director.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +74,9 @@ TEST(UtilsNumbers, TimeMillisFollowsTheEngineClockAndWrapsIn32Bits) {
     engine::Clock::advance(90.0);
     std::int32_t after = Utils::getTimeMillis();
     // Differences survive the wrap when taken in unsigned 32-bit arithmetic.
-    EXPECT_EQ(static_cast<std::uint32_t>(after) - static_cast<std::uint32_t>(before), 90000u);
+    std::uint32_t elapsed = static_cast<std::uint32_t>(after) - static_cast<std::uint32_t>(before);
+    EXPECT_GE(elapsed, 89999u); // one millisecond of rounding either way
+    EXPECT_LE(elapsed, 90001u);
     engine::Clock::useVirtualTime(false);
 
     auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -321,6 +325,43 @@ TEST(UtilsTextures, LoadTextureRefusesWhatIsNoImage) {
     ASSERT_TRUE(files.writeStringToFile("not an image at all", garbage).ok());
     EXPECT_FALSE(Utils::loadTexture(garbage));
     fs::remove_all(folder);
+}
+
+// Reading a file that changed on disk gives the new picture: nothing is cached.
+TEST(UtilsTextures, LoadTextureReadsTheFileAfreshEachTime) {
+    auto context = engine::EglHeadlessContext::create(16, 16);
+    ASSERT_TRUE(context.ok()) << context.error();
+    engine::Director::getInstance().setContext(context.value().get());
+
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("utils_texture_ok_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    auto makeImage = [](int width, int height) {
+        engine::Image image;
+        image.width = width;
+        image.height = height;
+        image.pixels.assign(static_cast<size_t>(width) * height * 4, 200);
+        return image;
+    };
+    std::string path = (folder / "sidebar.png").string();
+    ASSERT_TRUE(makeImage(3, 2).saveFile(path, engine::ImageFormat::PNG).ok());
+    auto first = Utils::loadTexture(path);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getPixelsWide(), 3);
+    EXPECT_EQ(first->getPixelsHigh(), 2);
+
+    // A JPEG under a ".png" name still loads: the bytes decide.
+    ASSERT_TRUE(makeImage(5, 4).saveFile(path, engine::ImageFormat::JPEG).ok());
+    auto second = Utils::loadTexture(path);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->getPixelsWide(), 5);
+    EXPECT_EQ(second->getPixelsHigh(), 4);
+    EXPECT_NE(first.get(), second.get());
+
+    first.reset();
+    second.reset();
+    fs::remove_all(folder);
+    engine::Director::getInstance().setContext(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,5 @@
+#include "bridge/CameraCaptureDelegate.h"
+
+#include "bridge/PlatformBridge.h"
+
+CameraCaptureDelegate::~CameraCaptureDelegate() { PlatformBridge::delegateDestroyed(this); }

@@ -1,0 +1,5 @@
+#include "bridge/EmailSenderDelegate.h"
+
+#include "bridge/PlatformBridge.h"
+
+EmailSenderDelegate::~EmailSenderDelegate() { PlatformBridge::delegateDestroyed(this); }

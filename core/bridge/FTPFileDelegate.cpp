@@ -1,0 +1,5 @@
+#include "bridge/FTPFileDelegate.h"
+
+#include "bridge/PlatformBridge.h"
+
+FTPFileDelegate::~FTPFileDelegate() { PlatformBridge::delegateDestroyed(this); }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <jni.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// Starts the Java VM with the platform layer's jar for the desktop host and hands it to the
+// bridge. A process can create one VM; later starts answer whether the first one succeeded.
+class JvmHost {
+public:
+    // settings become the platform's "zedezada.<key>" properties: writableDir (default: the engine's
+    // writable folder), dataDir, outboxDir, sharedDir, photoDir, serviceUrl, headless, network,
+    // crashLog, contactsFile, emailFrom, ftpUser, ftpPassword, card, recordCalls.
+    // extraOptions are passed to the VM as they are (e.g. "-Xcheck:jni").
+    static bool start(const std::string& jarPath, const std::map<std::string, std::string>& settings = {},
+                      const std::vector<std::string>& extraOptions = {});
+    static bool isStarted();
+
+    // Controls for the automation driver.
+    static bool setNextPhoto(const std::string& path);
+    static bool setNetworkAvailable(bool available);
+    static bool setContactsFile(const std::string& path);
+    // Name, number, expiry month, expiry year, CVC, zip.
+    static bool setCardDetails(const std::vector<std::string>& card);
+    // Waits for the platform's own threads to finish what they started.
+    static bool awaitIdle(int timeoutMillis);
+    // Test mode ("recordCalls"): each call as its name followed by its arguments.
+    static std::vector<std::vector<std::string>> takeRecordedCalls();
+};

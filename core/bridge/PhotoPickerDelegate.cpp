@@ -1,0 +1,5 @@
+#include "bridge/PhotoPickerDelegate.h"
+
+#include "bridge/PlatformBridge.h"
+
+PhotoPickerDelegate::~PhotoPickerDelegate() { PlatformBridge::delegateDestroyed(this); }

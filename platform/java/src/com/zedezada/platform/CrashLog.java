@@ -1,0 +1,30 @@
+package com.zedezada.platform;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
+import java.nio.file.StandardOpenOption;
+import java.time.Instant;
+
+/** Crash-report breadcrumbs: one timestamped line per call, appended to a log file. */
+final class CrashLog {
+    private static final long MAX_BYTES = 1 << 20; // then the log starts anew, keeping one old file
+
+    private CrashLog() {}
+
+    static synchronized void append(String text) {
+        Path file = PlatformConfig.crashLogFile();
+        String line = Instant.now() + " " + text.replace("\r", " ").replace("\n", " ") + "\n";
+        try {
+            if (file.getParent() != null) Files.createDirectories(file.getParent());
+            if (Files.exists(file) && Files.size(file) > MAX_BYTES) {
+                Files.move(file, file.resolveSibling(file.getFileName() + ".1"), StandardCopyOption.REPLACE_EXISTING);
+            }
+            Files.write(file, line.getBytes(StandardCharsets.UTF_8), StandardOpenOption.CREATE, StandardOpenOption.APPEND);
+        } catch (IOException e) {
+            PlatformLog.error("Unable to write the crash-report log: " + e.getMessage());
+        }
+    }
+}

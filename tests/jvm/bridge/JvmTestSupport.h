@@ -1,0 +1,129 @@
+#pragma once
+
+// One Java VM per test process, started with the real platform jar in test mode, and the
+// helpers the bridge tests share.
+#include "bridge/AndroidBridge.h"
+#include "bridge/JniEnvironment.h"
+#include "bridge/JvmHost.h"
+#include "bridge/PlatformBridge.h"
+
+#include "engine/base/Log.h"
+#include "engine/base/MainThread.h"
+#include "engine/io/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace jvmtest {
+
+struct Folders {
+    std::string root, writable, outbox, shared;
+};
+
+inline const Folders& folders() {
+    static const Folders f = [] {
+        char root[] = "/tmp/bridge-jvm-XXXXXX";
+        if (!mkdtemp(root)) std::abort();
+        Folders made{std::string(root) + "/", std::string(root) + "/writable/", std::string(root) + "/outbox/",
+                     std::string(root) + "/shared/"};
+        std::system(("mkdir -p '" + made.writable + "'").c_str());
+        return made;
+    }();
+    return f;
+}
+
+inline bool startJvm() {
+    static const bool started = [] {
+        engine::MainThread::setMainThreadToCurrent();
+        engine::FileUtils::getInstance().setWritablePath(folders().writable);
+        return JvmHost::start(ZEDEZADA_PLATFORM_JAR, {{"writableDir", folders().writable},
+                                                       {"outboxDir", folders().outbox},
+                                                       {"sharedDir", folders().shared},
+                                                       {"crashLog", folders().root + "crash.log"},
+                                                       {"headless", "true"},
+                                                       {"recordCalls", "true"}});
+    }();
+    return started;
+}
+
+// Runs the main thread's queue until done() or the time is up.
+template <typename Done> bool pumpUntil(Done done, int timeoutMillis = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
+    while (true) {
+        engine::MainThread::drain();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline void setSystemProperty(const std::string& key, const std::string& value) {
+    JNIEnv* env = JniEnvironment::current();
+    JniLocalFrame frame(env);
+    jclass system = env->FindClass("java/lang/System");
+    jmethodID set = env->GetStaticMethodID(system, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+    env->CallStaticObjectMethod(system, set, JniEnvironment::newString(env, key), JniEnvironment::newString(env, value));
+}
+
+class LogCapture {
+public:
+    LogCapture() {
+        m_sink = engine::Log::addSink([this](engine::LogLevel, const std::string& line) {
+            std::lock_guard lock(m_mutex);
+            m_lines.push_back(line);
+        });
+    }
+    ~LogCapture() { engine::Log::removeSink(m_sink); }
+    bool contains(const std::string& text) {
+        std::lock_guard lock(m_mutex);
+        for (const auto& line : m_lines) {
+            if (line.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+private:
+    int m_sink;
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+class JvmTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(startJvm()) << "the platform jar " << ZEDEZADA_PLATFORM_JAR << " did not start";
+        engine::MainThread::setMainThreadToCurrent();
+        JvmHost::setNetworkAvailable(true);
+        JvmHost::setNextPhoto("");
+        JvmHost::setContactsFile("");
+        JvmHost::takeRecordedCalls();
+    }
+    void TearDown() override {
+        JvmHost::awaitIdle(5000);
+        engine::MainThread::drain();
+        PlatformBridge::destroyInstance();
+        std::system(("rm -rf '" + folders().writable + "'*").c_str());
+    }
+    const std::string& writable() const { return folders().writable; }
+};
+
+} // namespace jvmtest

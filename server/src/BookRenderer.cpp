@@ -161,9 +161,10 @@ void BookRenderer::render(std::int64_t bookID) {
         ServerLog::error("book " + std::to_string(bookID) + " failed: " + e.what());
     }
     try {
-        FileStore::writeAtomic(folder + "/BookPageIndex.txt", ok ? "DONE" : "FAIL");
+        // The state first: a client that reads "DONE" may ask for the page list at once.
         db->prepare("UPDATE books SET state = ?, pages = ? WHERE id = ?")
             .bind(1, ok ? "done" : "fail").bind(2, done).bind(3, bookID).run();
+        FileStore::writeAtomic(folder + "/BookPageIndex.txt", ok ? "DONE" : "FAIL");
         ServerLog::info("book " + std::to_string(bookID) + (ok ? " rendered" : " failed"));
     } catch (const std::exception& e) {
         ServerLog::error("book " + std::to_string(bookID) + " state not saved: " + e.what());

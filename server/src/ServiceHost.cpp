@@ -84,7 +84,9 @@ std::string ServiceHost::start(const std::string& host, int port, const std::str
     http->set_read_timeout(30, 0);
     http->set_write_timeout(30, 0);
     http->set_keep_alive_max_count(100000);
-    http->set_keep_alive_timeout(30);
+    // Idle kept-alive connections are only dropped after this time, and stop() waits for
+    // them: keep it short (a client simply reconnects).
+    http->set_keep_alive_timeout(1);
     Service* service = m_impl->service.get();
     auto handler = [service](const httplib::Request& req, httplib::Response& res) {
         std::string path = req.path.substr(std::string("/mem/").size());

@@ -1,0 +1,120 @@
+#include "ServerFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+using AccountTest = ServerFixture;
+
+TEST_F(AccountTest, RegisterThenLoginCarriesTheMembersTheAppReads) {
+    std::string auth = registerUser("alice");
+    EXPECT_EQ(auth.size(), 64u);
+    Reply login = post("acct/userLogin.php?", "email=alice@example.com&pwhash=" + hashOf("pw-alice") + "&info=ei");
+    ASSERT_EQ(login.status, 200);
+    EXPECT_EQ(login.stat(), "OK");
+    EXPECT_EQ(login.json["acct"]["uname"].asString(), "alice");
+    EXPECT_FALSE(login.json["acct"]["uid"].asString().empty());
+    EXPECT_TRUE(login.json["invlst"]["InvRecvCnt"].isIntegral());
+    EXPECT_TRUE(login.json["invlst"]["InvSentCnt"].isIntegral());
+    std::string second = login.json["auth"].asString();
+    EXPECT_NE(second, auth) << "every login gets a fresh auth value";
+    // Both sessions work.
+    EXPECT_EQ(post("acct/retrieveAccountData.php?", "auth=" + auth).stat(), "OK");
+    EXPECT_EQ(post("acct/retrieveAccountData.php?", "auth=" + second).stat(), "OK");
+}
+
+TEST_F(AccountTest, RefusalsAreErrorRepliesTheAppSeesAsServiceRefusals) {
+    registerUser("alice");
+    struct Case {
+        std::string path, body, errtag;
+    } cases[] = {
+        {"acct/userLogin.php?", "email=alice@example.com&pwhash=" + hashOf("wrong") + "&info=ei", "[ERR_LOGIN]"},
+        {"acct/userLogin.php?", "email=nobody@example.com&pwhash=" + hashOf("pw-alice") + "&info=ei", "[ERR_LOGIN]"},
+        {"acct/userLogin.php?", "email=alice@example.com&pwhash=xyz&info=ei", "[ERR_PARAM]"},
+        {"acct/createAccount.php?", "id=0&uname=ALICE&email=other%40example.com&pwhash=" + hashOf("x") + "&info=i", "[ERR_TAKEN]"},
+        {"acct/createAccount.php?", "id=0&uname=bob&email=Alice%40Example.com&pwhash=" + hashOf("x") + "&info=i", "[ERR_TAKEN]"},
+        {"acct/createAccount.php?", "id=0&uname=%3Cscript%3E&email=s%40example.com&pwhash=" + hashOf("x") + "&info=i", "[ERR_PARAM]"},
+        {"acct/createAccount.php?", "id=0&uname=empty&email=e%40example.com&pwhash=" + hashOf("") + "&info=i", "[ERR_PARAM]"},
+        {"acct/retrieveAccountData.php?", "auth=" + std::string(64, 'a'), "[ERR_AUTH]"},
+        {"acct/retrieveAccountData.php?", "auth=' OR 1=1 --", "[ERR_AUTH]"},
+    };
+    for (const auto& c : cases) {
+        Reply r = post(c.path, c.body);
+        EXPECT_EQ(r.status, 200) << c.body;
+        EXPECT_EQ(r.stat(), "FAIL") << c.body;
+        EXPECT_EQ(r.errtag(), c.errtag) << c.body << " -> " << r.body;
+    }
+}
+
+TEST_F(AccountTest, LoginAddressWithPlusSentUnencodedStillMatches) {
+    Reply made = post("acct/createAccount.php?", "id=0&uname=plus&email=a%2Bb%40example.com&pwhash=" + hashOf("pw") + "&info=i");
+    ASSERT_EQ(made.stat(), "OK");
+    // The login form sends the address as typed: "+" arrives as a space.
+    EXPECT_EQ(post("acct/userLogin.php?", "email=a+b@example.com&pwhash=" + hashOf("pw") + "&info=ei").stat(), "OK");
+}
+
+TEST_F(AccountTest, DetailsRoundTripAndPasswordChangeNeedsTheCurrentPassword) {
+    std::string auth = registerUser("alice");
+    Reply fresh = post("acct/retrieveAccountData.php?", "auth=" + auth);
+    EXPECT_FALSE(fresh.json["usrlst"]["user"].isMember("UserBirthday")) << "unset birthday is left out";
+    std::string empty = hashOf("");
+    Reply update = post("acct/updateAccount.php?", "&auth=" + auth + "&fnam=Alice&lnam=O%27Hara&phne=5551234567&gndr=PrefNotAns"
+                                                   "&bday=1990-12-31&cpw=" + empty + "&npw=" + empty);
+    EXPECT_EQ(update.stat(), "OK") << update.body;
+    Json::Value user = post("acct/retrieveAccountData.php?", "auth=" + auth).json["usrlst"]["user"];
+    EXPECT_EQ(user["UserFirstName"].asString(), "Alice");
+    EXPECT_EQ(user["UserLastName"].asString(), "O'Hara");
+    EXPECT_EQ(user["UserPhoneNumber"].asString(), "5551234567");
+    EXPECT_EQ(user["UserBirthday"].asString(), "1990-12-31");
+    EXPECT_EQ(user["UserGender"].asString(), "PrefNotAns");
+
+    Reply wrong = post("acct/updateAccount.php?", "&auth=" + auth + "&fnam=Mallory&lnam=&phne=&gndr=Gender&bday=&cpw=" +
+                                                  hashOf("guess") + "&npw=" + hashOf("new"));
+    EXPECT_EQ(wrong.errtag(), "[ERR_PASSWORD]");
+    EXPECT_EQ(post("acct/retrieveAccountData.php?", "auth=" + auth).json["usrlst"]["user"]["UserFirstName"].asString(), "Alice")
+        << "a refused update changes nothing";
+
+    Reply change = post("acct/updateAccount.php?", "&auth=" + auth + "&fnam=Alice&lnam=&phne=&gndr=Gender&bday=&cpw=" +
+                                                   hashOf("pw-alice") + "&npw=" + hashOf("new"));
+    EXPECT_EQ(change.stat(), "OK") << change.body;
+    EXPECT_EQ(post("acct/userLogin.php?", "email=alice@example.com&pwhash=" + hashOf("pw-alice") + "&info=ei").stat(), "FAIL");
+    EXPECT_EQ(post("acct/userLogin.php?", "email=alice@example.com&pwhash=" + hashOf("new") + "&info=ei").stat(), "OK");
+    EXPECT_EQ(post("acct/updateAccount.php?", "&auth=" + auth + "&fnam=A&lnam=&phne=12ab&gndr=Gender&bday=&cpw=" + empty +
+                                              "&npw=" + empty).errtag(), "[ERR_PARAM]");
+}
+
+TEST_F(AccountTest, PasswordResetMailsANewPasswordThatWorks) {
+    registerUser("alice");
+    Reply unknown = post("acct/resetPassword.php?", "email=nobody@example.com");
+    EXPECT_EQ(unknown.stat(), "FAIL");
+    EXPECT_EQ(post("acct/resetPassword.php?", "email=alice@example.com").stat(), "OK");
+    EXPECT_EQ(post("acct/userLogin.php?", "email=alice@example.com&pwhash=" + hashOf("pw-alice") + "&info=ei").stat(), "FAIL");
+    std::string mail;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir + "/outbox")) {
+        std::ifstream in(entry.path());
+        mail.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(mail, m, std::regex("new password is: ([A-Za-z0-9]+)"))) << mail;
+    EXPECT_NE(mail.find("To: <alice@example.com>"), std::string::npos);
+    EXPECT_EQ(post("acct/userLogin.php?", "email=alice@example.com&pwhash=" + hashOf(m[1].str()) + "&info=ei").stat(), "OK");
+}
+
+TEST_F(AccountTest, UserLookupAnswersFailWithoutErrorWhenTheUserExists) {
+    std::string auth = registerUser("alice");
+    Reply found = post("acct/checkUserNameExists.php?", "email=alice@example.com");
+    EXPECT_EQ(found.stat(), "FAIL");
+    EXPECT_FALSE(found.json.isMember("error")) << "the app only reads a FAIL that is not an error";
+    EXPECT_EQ(post("acct/checkUserNameExists.php?", "email=bob@example.com").stat(), "OK");
+}
+
+TEST_F(AccountTest, StoredPasswordIsNotTheReceivedHash) {
+    registerUser("alice");
+    client.reset();
+    host->stop();
+    std::ifstream db(dataDir + "/service.db", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(db)), {});
+    std::ifstream wal(dataDir + "/service.db-wal", std::ios::binary);
+    bytes.append((std::istreambuf_iterator<char>(wal)), {});
+    EXPECT_EQ(bytes.find(hashOf("pw-alice")), std::string::npos);
+}

@@ -1,0 +1,77 @@
+#include "ServerFixture.h"
+
+#include "ImageCodec.h"
+
+#include <chrono>
+#include <thread>
+
+using BookTest = ServerFixture;
+
+namespace {
+
+std::string bookDocument(const std::string& evtID, const std::string& venueURL) {
+    return "{\"TemplateID\":1000,\"TemplateVer\":2,\"TemplateType\":\"kBookType_SoftCover\",\"EvtID\":\"" + evtID +
+           "\",\"Theme\":\"kBookTheme_Birthday_1\",\"BookType\":\"kBookType_SoftCover\",\"SpineText\":\"Our#&010Party\","
+           "\"NumPages\":4,\"Pages\":["
+           "{\"PageIndex\":0,\"PageType\":\"kPageType_FrontCover\",\"Layout\":\"kPageLayout_FrontCover\",\"NumAssets\":3,\"Assets\":["
+           "{\"AssetIndex\":0,\"AssetType\":\"kAssetType_Image\",\"ImageType\":\"kImageType_Quillet\",\"ImageShape\":\"kAssetShape_Landscape\",\"ServerIndex\":1},"
+           "{\"AssetIndex\":1,\"AssetType\":\"kAssetType_Label\",\"Text\":\"Our&#010Party\",\"Font\":\"Thonburi.ttf\",\"Size\":\"90\",\"Color\":\"#ffffff\"},"
+           "{\"AssetIndex\":2,\"AssetType\":\"kAssetType_Image\",\"ImageType\":\"kImageType_Custom\",\"ImageURL\":\"" + venueURL + "\"}]},"
+           "{\"PageIndex\":1,\"PageType\":\"kPageType_Middle\",\"Layout\":\"kPageLayout_Double_PP\",\"NumAssets\":2,\"Assets\":["
+           "{\"AssetIndex\":0,\"AssetType\":\"kAssetType_Image\",\"ImageType\":\"kImageType_Quillet\",\"ImageShape\":\"kAssetShape_Landscape\",\"ServerIndex\":2},"
+           "{\"AssetIndex\":1,\"AssetType\":\"kAssetType_Image\",\"ImageType\":\"kImageType_Photo\",\"ImageShape\":\"kAssetShape_Landscape\",\"ServerIndex\":1}]},"
+           "{\"PageIndex\":2,\"PageType\":\"kPageType_Middle\",\"Layout\":\"\",\"NumAssets\":0,\"Assets\":[]},"
+           "{\"PageIndex\":3,\"PageType\":\"kPageType_BackCover\",\"Layout\":\"kPageLayout_BackCover_No_Venue\",\"NumAssets\":2,\"Assets\":["
+           "{\"AssetIndex\":0,\"AssetType\":\"kAssetType_Image\",\"ImageType\":\"kImageType_Quillet\",\"ImageShape\":\"kAssetShape_Landscape\",\"ServerIndex\":1},"
+           "{\"AssetIndex\":1,\"AssetType\":\"kAssetType_Image\",\"ImageType\":\"kImageType_Custom\",\"ImageURL\":\"http://example.com/x.png\"}]}]}";
+}
+
+} // namespace
+
+TEST_F(BookTest, SubmittedBookIsRenderedAndItsPagesListed) {
+    std::string auth = registerUser("alice");
+    std::string id = createEvent(auth);
+    upload("auth=" + auth + "&rtype=evt&EvtID=" + id, jpeg(200, 150, 1));
+    upload("auth=" + auth + "&rtype=evt&EvtID=" + id, jpeg(200, 150, 2));
+    upload("auth=" + auth + "&rtype=photo&EvtID=" + id, jpeg(150, 200, 3));
+    std::string venue = host->pictureHost() + "venue_" + id + ".png";
+    Reply submitted = post("book/submitBookData.php", "auth=" + auth + "&EvtID=" + id + "&EvtField=EvtBookElements&EvtData=" +
+                                                          encode(bookDocument(id, venue)) + "&makeBook=true&async=true");
+    ASSERT_EQ(submitted.stat(), "OK") << submitted.body;
+    std::string link = submitted.json["book"]["symlinkurl"].asString();
+    ASSERT_EQ(link.rfind(base + "books/", 0), 0u) << link;
+    std::string folder = link.substr(link.find("/mem/"));
+
+    std::string progress;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        progress = getRaw(folder + "/BookPageIndex.txt").body;
+        if (progress == "DONE" || progress == "FAIL") break;
+        EXPECT_TRUE(progress.find_first_not_of("0123456789") == std::string::npos) << progress;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(progress, "DONE");
+    Reply pages = getRaw(folder + "/BookPageURLs.json");
+    ASSERT_EQ(pages.json["pages"].size(), 4u) << pages.body;
+    std::string first = pages.json["pages"][0].asString();
+    Reply page = getRaw(first.substr(first.find("/mem/")));
+    auto decoded = server::ImageCodec::decode(page.body);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width(), 1932);
+    EXPECT_EQ(decoded->height(), 1932);
+    // The cover photo was drawn into its frame: the frame's centre is not paper.
+    const std::uint8_t* centre = decoded->row(1932 * 3 / 10) + 966 * 3;
+    EXPECT_FALSE(centre[0] > 245 && centre[1] > 230 && centre[2] > 235) << "cover picture missing";
+}
+
+TEST_F(BookTest, RefusesBadDocumentsAndUnknownBookFiles) {
+    std::string auth = registerUser("alice");
+    std::string id = createEvent(auth);
+    for (std::string doc : {"not json", "{\"Pages\":[]}", "{\"EvtID\":\"20000000053\",\"Pages\":[{},{}]}"}) {
+        Reply r = post("book/submitBookData.php", "auth=" + auth + "&EvtID=" + id + "&EvtField=EvtBookElements&EvtData=" + encode(doc) + "&makeBook=true&async=true");
+        EXPECT_EQ(r.errtag(), "[ERR_PARAM]") << doc;
+    }
+    EXPECT_EQ(post("book/submitBookData.php", "auth=bogus&EvtID=" + id + "&EvtField=EvtBookElements&EvtData=%7B%7D").errtag(), "[ERR_AUTH]");
+    EXPECT_EQ(getRaw(basePath + "books/" + std::string(32, 'a') + "/BookPageIndex.txt").status, 404);
+    EXPECT_EQ(getRaw(basePath + "books/..%2F..%2Fservice.db").status, 404);
+}

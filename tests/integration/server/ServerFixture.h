@@ -1,0 +1,53 @@
+#pragma once
+
+#include "server/ServiceHost.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <json/json.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A fresh service on 127.0.0.1 with its own data folder, and a keep-alive client to it.
+class ServerFixture : public ::testing::Test {
+public:
+    void SetUp() override;
+    void TearDown() override;
+
+    struct Reply {
+        int status = 0;
+        std::string body;
+        Json::Value json; // null unless the body is a JSON object
+        std::string stat() const { return json.get("stat", "").asString(); }
+        std::string errtag() const { return json["error"].get("errtag", "").asString(); }
+    };
+    // POSTs a form body to a path below the base address, as the app does (common
+    // parameters appended to the body).
+    Reply post(const std::string& path, const std::string& body);
+    // GETs a path below the base address with its query.
+    Reply get(const std::string& pathAndQuery);
+    // GETs any path of the server (e.g. "/mem/pics/...").
+    Reply getRaw(const std::string& path);
+    // Uploads raw bytes as the app does (query built by the caller, body octet-stream).
+    Reply upload(const std::string& query, const std::string& bytes);
+
+    // Registers a user (password "pw-" + name) and returns its auth value.
+    std::string registerUser(const std::string& name);
+    std::string createEvent(const std::string& auth, const std::string& name = "Garden Party");
+    std::string eventMask(const std::string& auth, const std::string& evtID);
+
+    static std::string hashOf(const std::string& password);
+    static std::string encode(const std::string& text);
+    static std::string jpeg(int width, int height, int seed);
+    static Json::Value parse(const std::string& body);
+
+    std::string dataDir;
+    std::string base;     // "http://127.0.0.1:N/mem/svcs/"
+    std::string basePath; // "/mem/svcs/"
+    std::unique_ptr<server::ServiceHost> host;
+    std::unique_ptr<httplib::Client> client;
+};
+
+std::string makeTempDir();

@@ -16,6 +16,9 @@ public:
     virtual void step(float dt) = 0;
     virtual bool isDone() const = 0;
     virtual void stop() { m_target = nullptr; }
+    // The ActionManager removed the action: forget the target without touching it (it may
+    // be dying). Composite actions pass it on, so a step in progress stops advancing.
+    virtual void detachTarget() { m_target = nullptr; }
     // A fresh copy that can run on another target.
     virtual RefPtr<Action> clone() const = 0;
 

@@ -1,0 +1,16 @@
+#include "engine/action/ActionInstant.h"
+
+namespace engine {
+
+void ActionInstant::startWithTarget(Node* target) {
+    FiniteTimeAction::startWithTarget(target);
+    m_done = false;
+}
+
+void ActionInstant::step(float dt) {
+    (void)dt;
+    m_done = true;
+    update(1.0f);
+}
+
+} // namespace engine

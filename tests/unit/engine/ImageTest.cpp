@@ -53,6 +53,28 @@ std::vector<std::uint8_t> pngWithFormat(png_uint_32 format, int width, int heigh
     return out;
 }
 
+// Interlaced (Adam7) 8-bit RGB through libpng's full writer.
+std::vector<std::uint8_t> interlacedRgbPng(int width, int height, const std::vector<std::uint8_t>& rgb) {
+    std::vector<std::uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, size_t size) {
+            auto* buffer = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+            buffer->insert(buffer->end(), data, data + size);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < height; ++y) rows.push_back(const_cast<png_bytep>(&rgb[static_cast<size_t>(y) * width * 3]));
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 std::uint32_t crc32(const std::uint8_t* data, size_t size) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < size; ++i) {
@@ -142,6 +164,17 @@ TEST(Image, OtherPngKindsBecomeRgba) {
               (std::vector<std::uint8_t>{0, 0, 255, 128}));
     EXPECT_EQ(paletteImage->pixel(0, 1)[3], 0);
     EXPECT_EQ(paletteImage->pixel(0, 0)[0], 255);
+
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < 11 * 9; ++i) rgb.insert(rgb.end(), {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 2)});
+    auto interlaced = Image::decode(interlacedRgbPng(11, 9, rgb));
+    ASSERT_TRUE(interlaced) << interlaced.error();
+    for (int i = 0; i < 11 * 9; ++i) {
+        const std::uint8_t* p = &interlaced->pixels[static_cast<size_t>(i) * 4];
+        ASSERT_EQ(std::vector<std::uint8_t>(p, p + 4),
+                  (std::vector<std::uint8_t>{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 255}))
+            << "pixel " << i;
+    }
 }
 
 TEST(Image, GrayscaleAndCmykJpegsBecomeRgba) {

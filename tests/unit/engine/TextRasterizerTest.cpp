@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -304,8 +308,8 @@ TEST(TextRasterizer, HorizontalAlignmentMovesTheInk) {
     for (int y = 0; y < r.image.height; ++y) {
         for (int x = 0; x < r.image.width; ++x) {
             if (r.image.pixel(x, y)[3] == 0) continue;
-            (y < lineHeight ? rightOfFirst : rightOfSecond) =
-                std::max(y < lineHeight ? rightOfFirst : rightOfSecond, x);
+            int& right = y < lineHeight ? rightOfFirst : rightOfSecond;
+            right = std::max(right, x);
         }
     }
     EXPECT_GE(rightOfFirst, box - 6);

@@ -28,16 +28,20 @@ void popCharacter(std::string& s) {
 
 RefPtr<EditBox> EditBox::create(Size size) {
     RefPtr<EditBox> box(new EditBox());
-    box->m_anchorPoint = Vec2(0.5f, 0.5f);
-    box->m_label = Label::createWithSystemFont("", box->m_font, box->m_fontSize);
-    box->m_label->setAnchorPoint(Vec2(0, 0.5f));
-    box->addChild(box->m_label.get());
-    box->m_caret = DrawNode::create();
-    box->m_caret->setVisible(false);
-    box->addChild(box->m_caret.get());
-    box->setContentSize(size);
-    box->setTouchEnabled(true);
+    box->initWithSize(size);
     return box;
+}
+
+void EditBox::initWithSize(Size size) {
+    m_anchorPoint = Vec2(0.5f, 0.5f);
+    m_label = Label::createWithSystemFont("", m_font, m_fontSize);
+    m_label->setAnchorPoint(Vec2(0, 0.5f));
+    addChild(m_label.get());
+    m_caret = DrawNode::create();
+    m_caret->setVisible(false);
+    addChild(m_caret.get());
+    setContentSize(size);
+    setTouchEnabled(true);
 }
 
 EditBox::~EditBox() {

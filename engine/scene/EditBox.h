@@ -73,6 +73,8 @@ public:
 protected:
     EditBox() = default;
     ~EditBox() override;
+    // What create() does, for subclasses that make themselves.
+    void initWithSize(Size size);
     void onExit() override;
 
 private:

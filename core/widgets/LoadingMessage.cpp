@@ -1,0 +1,36 @@
+#include "widgets/LoadingMessage.h"
+
+#include "widgets/Button.h"
+#include "widgets/TextLabel.h"
+
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+
+using namespace engine;
+
+RefPtr<LoadingMessage> LoadingMessage::showWithMessage(Node* scene, const std::string& message) {
+    auto& director = Director::getInstance();
+    Size win = director.getWinSize();
+    RefPtr<LoadingMessage> notice(new LoadingMessage());
+    Node* parent = scene ? scene : static_cast<Node*>(director.getRunningScene());
+    if (parent) parent->addChild(notice.get());
+    auto layer = Button::create(notice.get(), Vec2(0, 0), win, Color4B(0, 0, 0, 150), Vec2(0, 0));
+    layer->setDimOnPress(false);
+    notice->layer = layer.get();
+    auto label = TextLabel::create(layer.get(), Vec2(0.5f * win.width, 0.5f * win.height), message,
+                                   Size(0.8f * win.width, 0.06f * win.height), 0.04f * win.height,
+                                   Color4B(50, 50, 50, 255), Color4B(255, 255, 255, 255), Vec2(0.5f, 0.5f), 3,
+                                   Color4B(0, 0, 0, 255), "fonts/ThonburiBold.ttf", false);
+    notice->text = label.get();
+    return notice;
+}
+
+void LoadingMessage::remove() {
+    RefPtr<LoadingMessage> protector(this);
+    if (layer) {
+        layer->removeFromParent();
+        layer = nullptr;
+        text = nullptr;
+    }
+    removeFromParent();
+}

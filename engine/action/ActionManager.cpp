@@ -90,12 +90,14 @@ void ActionManager::addAction(RefPtr<Action> action, Node* target, bool paused) 
         Log::printf(LogLevel::Error, "Error: @ActionManager::addAction() - null %s", action ? "target" : "action");
         return;
     }
-    Element* element = m_impl->find(target);
-    if (element &&
-        std::find(element->actions.begin(), element->actions.end(), action) != element->actions.end()) {
-        Log::printf(LogLevel::Error, "Error: @ActionManager::addAction() - action already runs on this target");
-        return;
+    // A running action knows its target; running it twice would step it twice a frame.
+    if (Element* current = m_impl->find(action->getTarget())) {
+        if (std::find(current->actions.begin(), current->actions.end(), action) != current->actions.end()) {
+            Log::printf(LogLevel::Error, "Error: @ActionManager::addAction() - action is already running");
+            return;
+        }
     }
+    Element* element = m_impl->find(target);
     if (!element) {
         auto created = std::make_unique<Element>();
         created->target = target;

@@ -29,7 +29,11 @@ public:
     void resumeTarget(Node* target);
 
     // Steps every unpaused action; finished ones are stopped and removed. Actions may add and
-    // remove actions (their own included) and remove their target while running.
+    // remove actions (their own included) and remove their target while running; actions
+    // added during the frame get their first step (t = 0) in it. Removing an action does not
+    // call its stop() and never touches the target, which may be dying.
+    // A paused target's actions wait; pausing holds for actions added later too, and
+    // removeAllActionsFromTarget forgets the pause with the rest.
     void update(float dt);
 
 private:

@@ -18,6 +18,8 @@ namespace {
 // for (100 frames of 0.01f are 0.99999998 s); a timer due within this margin fires now
 // instead of one frame late.
 constexpr double kDueTolerance = 1e-4;
+// Never more than half the period itself, so very short intervals still advance.
+double toleranceFor(double period) { return std::min(kDueTolerance, period / 2); }
 // Upper bound on catch-up calls of one timer in one frame, so a tiny interval under a huge
 // fast-forward cannot hang the loop; the rest of such a backlog is dropped.
 constexpr unsigned kMaxCallsPerFrame = 100000;
@@ -122,7 +124,7 @@ struct Scheduler::Impl {
     void runTimer(Timer* timer, double dt) {
         timer->elapsed += dt;
         if (timer->inDelay) {
-            if (timer->elapsed + kDueTolerance < timer->delay) return;
+            if (timer->elapsed + toleranceFor(timer->delay) < timer->delay) return;
             timer->elapsed = std::max(0.0, timer->elapsed - timer->delay);
             timer->inDelay = false;
             if (!fire(timer, static_cast<float>(timer->delay))) return;
@@ -135,7 +137,7 @@ struct Scheduler::Impl {
         }
         // One call per interval the frame covered, each told the interval it stands for.
         unsigned calls = 0;
-        while (timer->interval > 0 && timer->elapsed + kDueTolerance >= timer->interval) {
+        while (timer->interval > 0 && timer->elapsed + toleranceFor(timer->interval) >= timer->interval) {
             timer->elapsed = std::max(0.0, timer->elapsed - timer->interval);
             if (!fire(timer, static_cast<float>(timer->interval))) return;
             if (++calls >= kMaxCallsPerFrame) {

@@ -22,6 +22,13 @@ public:
     // Calls `callback` every `interval` seconds (0 = every frame) after `delay`, `repeat`
     // more times after the first call (kRepeatForever = for ever). A key that is already
     // scheduled for this target only gets the new interval.
+    // Timing: the first call comes when `delay` has passed (with no delay: when one interval
+    // has passed; every-frame callbacks on the next frame). A frame that covers several
+    // intervals makes one call per interval, up to the repeat count (a 1 s timer advanced by
+    // a 10 s frame is called 10 times). The callback receives the time its call stands for:
+    // the interval, the delay for the call that ends it, the frame's delta for every-frame
+    // callbacks. The last call of a timer unschedules it before running, so the callback may
+    // schedule its own key again. `paused` pauses the target (see pauseTarget).
     void schedule(Callback callback, void* target, float interval, unsigned repeat, float delay, bool paused,
                   const std::string& key);
     void schedule(Callback callback, void* target, float interval, bool paused, const std::string& key);
@@ -37,6 +44,8 @@ public:
     void scheduleUpdate(void* target, int priority, Callback update, bool paused = false);
     void unscheduleUpdate(void* target);
 
+    // A paused target's callbacks wait and its timers do not advance. Pausing holds for
+    // callbacks scheduled later too; unscheduleAllForTarget forgets the pause with the rest.
     void pauseTarget(void* target);
     void resumeTarget(void* target);
     bool isTargetPaused(void* target) const;
@@ -45,7 +54,9 @@ public:
     void setTimeScale(float scale) { m_timeScale = scale; }
     float getTimeScale() const { return m_timeScale; }
 
-    // Runs one frame. Callbacks may schedule and unschedule anything, themselves included.
+    // Runs one frame: per-frame updates, then timers in the order they were scheduled.
+    // Callbacks may schedule and unschedule anything, themselves included; what they
+    // schedule starts with the next frame.
     void update(float dt);
 
     // True while anything is scheduled that is not paused (the director's idle check).

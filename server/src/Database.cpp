@@ -45,6 +45,13 @@ Statement Database::prepare(const std::string& sql) {
     return Statement(m_db, it->second);
 }
 
+namespace {
+std::atomic<std::uint64_t> g_writeGeneration{1};
+}
+
+std::uint64_t Database::writeGeneration() { return g_writeGeneration.load(std::memory_order_acquire); }
+void Database::noteCommittedWrite() { g_writeGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
 void Database::exec(const std::string& sql) {
     char* error = nullptr;
     int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error);
@@ -71,6 +78,7 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     m_db.exec("COMMIT");
     m_done = true;
+    Database::noteCommittedWrite();
 }
 
 DatabasePool::DatabasePool(std::string path) : m_path(std::move(path)) {}

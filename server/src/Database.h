@@ -2,6 +2,8 @@
 
 #include "Statement.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +22,10 @@ public:
     Database& operator=(const Database&) = delete;
 
     Statement prepare(const std::string& sql);
+    // Grows after every committed write of any connection in this process (taken after
+    // the commit, so a reader that saw an older value may not trust what it read).
+    static std::uint64_t writeGeneration();
+    static void noteCommittedWrite();
     void exec(const std::string& sql);
     std::int64_t lastInsertId() const;
     sqlite3* handle() const { return m_db; }

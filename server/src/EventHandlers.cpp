@@ -35,11 +35,19 @@ ServiceReply getEventList(Service& service, const ServiceRequest& request, Datab
     const std::string& evtID = request.get("EvtID");
     JsonWriter w;
     if (evtID.empty() || evtID == "0") {
+        // The list is the busiest request; it is served from the cache until anything changes.
+        std::uint64_t generation = Database::writeGeneration();
+        if (auto cached = service.eventLists().find(user->id, generation)) {
+            ServiceReply reply;
+            reply.body = std::move(*cached);
+            return reply;
+        }
         Statement st = db.prepare(
             "SELECT e.id, e.evt_id, e.short_code, e.name, e.descr, e.loc, e.start_time, e.type, e.theme,"
             " m.level, m.status FROM members m JOIN events e ON e.id = m.event_id"
             " WHERE m.user_id = ? ORDER BY e.created DESC, e.id DESC");
         st.bind(1, user->id);
+        w.reserve(32 * 1024);
         w.beginObject().member("stat", "OK").key("evlst").beginObject().key("event").beginArray();
         while (st.step()) {
             EventRow e{st.integer(0), st.text(1), st.text(2), st.text(3), st.text(4),
@@ -47,6 +55,7 @@ ServiceReply getEventList(Service& service, const ServiceRequest& request, Datab
             Events::write(w, e, static_cast<int>(st.integer(9)), static_cast<int>(st.integer(10)));
         }
         w.endArray().endObject().endObject();
+        service.eventLists().store(user->id, generation, w.str());
         return Replies::json(w);
     }
     // One event by ID or short code ("allusers" search or the hub's own lookup): a single object.

@@ -83,25 +83,26 @@ JsonWriter& JsonWriter::value(bool flag) {
 void JsonWriter::appendEscaped(std::string& out, std::string_view text) {
     static const char digits[] = "0123456789abcdef";
     out.push_back('"');
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '<': out += "\\u003c"; break; // keeps replies inert if shown as HTML
-        default:
-            if (u < 0x20) {
-                out += "\\u00";
-                out.push_back(digits[u >> 4]);
-                out.push_back(digits[u & 15]);
-            } else {
-                out.push_back(c);
-            }
+    std::size_t run = 0; // start of the pending run of characters that need no escape
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char u = static_cast<unsigned char>(text[i]);
+        if (u >= 0x20 && u != '"' && u != '\\' && u != '<') continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
+        switch (u) {
+        case '"': out.append("\\\"", 2); break;
+        case '\\': out.append("\\\\", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        case '<': out.append("\\u003c", 6); break; // keeps replies inert if shown as HTML
+        default: {
+            char escaped[6] = {'\\', 'u', '0', '0', digits[u >> 4], digits[u & 15]};
+            out.append(escaped, 6);
+        }
         }
     }
+    out.append(text.data() + run, text.size() - run);
     out.push_back('"');
 }
 

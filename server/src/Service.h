@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "FileStore.h"
+#include "ReplyCache.h"
 #include "ServiceRequest.h"
 
 #include <cstdint>
@@ -48,6 +49,7 @@ public:
     DatabasePool& pool() { return m_pool; }
     FileStore& files() { return m_files; }
     BookRenderer& books() { return *m_books; }
+    ReplyCache& eventLists() { return m_eventLists; }
 
     // The user whose auth value the request carries ("auth"), or none.
     std::optional<User> authenticate(Database& db, const ServiceRequest& request);
@@ -65,6 +67,7 @@ private:
     std::map<std::string, Handler> m_routes;
     std::map<std::string, Handler> m_prefixRoutes;
     std::unique_ptr<BookRenderer> m_books;
+    ReplyCache m_eventLists;
 };
 
 } // namespace server

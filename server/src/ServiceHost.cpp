@@ -92,7 +92,8 @@ std::string ServiceHost::start(const std::string& host, int port, const std::str
         std::string path = req.path.substr(std::string("/mem/").size());
         ServiceReply reply = service->handle(toServiceRequest(req, path));
         res.status = reply.status;
-        res.set_content(std::move(reply.body), reply.contentType.c_str());
+        res.body = std::move(reply.body); // set_content would copy the body
+        res.set_header("Content-Type", reply.contentType);
     };
     http->Get("/mem/.*", handler);
     http->Post("/mem/.*", handler);

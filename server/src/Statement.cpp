@@ -1,5 +1,6 @@
 #include "Statement.h"
 
+#include "Database.h"
 #include "DatabaseError.h"
 
 #include <sqlite3.h>
@@ -60,7 +61,10 @@ bool Statement::step() {
 int Statement::run() {
     while (step()) {
     }
-    return sqlite3_changes(m_db);
+    int changes = sqlite3_changes(m_db);
+    // Outside a transaction the statement has committed; inside one, commit() counts.
+    if (sqlite3_get_autocommit(m_db)) Database::noteCommittedWrite();
+    return changes;
 }
 
 std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }

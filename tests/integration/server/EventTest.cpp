@@ -111,3 +111,22 @@ TEST_F(EventTest, SidebarAndVenuePicturesAreRealImagesOverTheMinimumSize) {
     EXPECT_EQ(getRaw("/mem/pics/sidebar_19999999999.png").status, 404);
     EXPECT_EQ(getRaw("/mem/pics/venue_../service.db").status, 404);
 }
+
+TEST_F(EventTest, EventListReflectsEveryCommittedChange) {
+    std::string alice = registerUser("alice"), bob = registerUser("bob");
+    std::string id = createEvent(alice, "Before");
+    auto names = [&](const std::string& auth) {
+        std::vector<std::string> out;
+        for (const auto& e : post("events/getEventList.php?", "auth=" + auth + "&EvtID=0").json["evlst"]["event"]) out.push_back(e["EvtName"].asString());
+        return out;
+    };
+    EXPECT_EQ(names(bob).size(), 1u); // the demonstration event
+    EXPECT_EQ(names(bob).size(), 1u); // answered again, from the cache
+    Reply sent = post("invite/sendInvite.php?", "auth=" + alice + "&email=bob%40example.com&fca=true&rtype=evt&InvMgmtLvl=2&InvType=1&EvtID=" + id + "&InvMessage=");
+    post("invite/acceptInvite.php?", "auth=" + bob + "&InvHash=" + sent.json["invlst"]["invite"][0]["InvHash"].asString());
+    ASSERT_EQ(names(bob).size(), 2u);
+    std::string edit = "&EvtID=" + id + "&EvtName=After&EvtStartTime=2027-01-01%2010%3A00%3A00&EvtDesc=d&EvtLoc=l&EvtType=2&EvtTheme=wedding";
+    ASSERT_EQ(post("events/editFullEventInfo.php?", "auth=" + alice + edit).stat(), "OK");
+    EXPECT_EQ(names(bob)[0], "After");
+    EXPECT_EQ(post("events/getEventList.php?", "auth=" + std::string(64, 'e') + "&EvtID=0").errtag(), "[ERR_AUTH]");
+}

@@ -184,6 +184,17 @@ void ActionManager::pauseTarget(Node* target) { m_impl->pausedTargets.insert(tar
 
 void ActionManager::resumeTarget(Node* target) { m_impl->pausedTargets.erase(target); }
 
+bool ActionManager::isTargetPaused(Node* target) const { return m_impl->pausedTargets.count(target) != 0; }
+
+bool ActionManager::hasActiveWork() const {
+    for (const auto& element : m_impl->elements) {
+        if (element->removed || isTargetPaused(element->target)) continue;
+        for (const auto& slot : element->actions)
+            if (slot) return true;
+    }
+    return false;
+}
+
 void ActionManager::update(float dt) {
     Impl& impl = *m_impl;
     ++impl.updating;

@@ -27,6 +27,9 @@ public:
 
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);
+    bool isTargetPaused(Node* target) const;
+    // True while an action runs on a target that is not paused (the director's idle check).
+    bool hasActiveWork() const;
 
     // Steps every unpaused action; finished ones are stopped and removed. Actions may add and
     // remove actions (their own included) and remove their target while running; actions

@@ -220,9 +220,11 @@ TEST_F(ActionTest, StopByTagAndPausedTargets) {
     // Off stage, actions wait; on stage again they go on.
     auto offStage = Node::create();
     offStage->runAction(MoveBy::create(0.5f, Vec2(0, 10)));
+    EXPECT_FALSE(manager().hasActiveWork());
     frames(30);
     EXPECT_EQ(offStage->getPositionY(), 0);
     offStage->onEnter();
+    EXPECT_TRUE(manager().hasActiveWork());
     frames(1);
     frames(20);
     EXPECT_EQ(offStage->getPositionY(), 10);

@@ -117,7 +117,8 @@ TEST_F(EventTest, EventListReflectsEveryCommittedChange) {
     std::string id = createEvent(alice, "Before");
     auto names = [&](const std::string& auth) {
         std::vector<std::string> out;
-        for (const auto& e : post("events/getEventList.php?", "auth=" + auth + "&EvtID=0").json["evlst"]["event"]) out.push_back(e["EvtName"].asString());
+        Reply list = post("events/getEventList.php?", "auth=" + auth + "&EvtID=0");
+        for (const auto& e : list.json["evlst"]["event"]) out.push_back(e["EvtName"].asString());
         return out;
     };
     EXPECT_EQ(names(bob).size(), 1u); // the demonstration event

@@ -1,5 +1,8 @@
 #include "engine/scheduler/Scheduler.h"
 
+#include "engine/base/Clock.h"
+#include "engine/scene/Director.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -259,6 +262,29 @@ TEST(Scheduler, DestroyingACallbackMayCallBackIntoTheScheduler) {
         second.reset();
     } // the scheduler's destructor releases the last owner
     EXPECT_EQ(destroyed, 2);
+}
+
+TEST(Scheduler, VirtualTimeFastForwardsTheDirectorsTimers) {
+    engine::Clock::useVirtualTime(true);
+    auto& director = engine::Director::getInstance();
+    Scheduler& scheduler = director.getScheduler();
+    int timeouts = 0, ticks = 0;
+    director.startAnimation();
+    director.mainLoop(); // starts the frame clock
+    scheduler.scheduleOnce([&](float) { ++timeouts; }, &targetA, 90.0f, "key");
+    scheduler.schedule([&](float) { ++ticks; }, &targetB, 1.0f, false, "tick");
+    engine::Clock::advance(89.5);
+    director.mainLoop();
+    EXPECT_EQ(timeouts, 0);
+    EXPECT_EQ(ticks, 89);
+    engine::Clock::advance(0.5);
+    director.mainLoop();
+    engine::Clock::advance(30);
+    director.mainLoop();
+    EXPECT_EQ(timeouts, 1);
+    EXPECT_EQ(ticks, 120);
+    scheduler.unscheduleAllForTarget(&targetB);
+    engine::Clock::useVirtualTime(false);
 }
 
 } // namespace

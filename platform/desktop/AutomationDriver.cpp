@@ -1,0 +1,293 @@
+#include "AutomationDriver.h"
+
+#include "frame/SceneManager.h"
+#include "frame/_UIScene.h"
+
+#include "engine/base/Clock.h"
+#include "engine/base/Log.h"
+#include "engine/base/MainThread.h"
+#include "engine/io/Settings.h"
+#include "engine/net/HttpClient.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/SceneInspector.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+using engine::Director;
+using engine::SceneInspector;
+
+namespace {
+constexpr double kFrame = 0.025;
+constexpr double kInFlightBudgetSeconds = 10.0;
+std::mutex g_logMutex;
+
+bool parseFloat(const std::string& s, float& out) {
+    char* end = nullptr;
+    out = std::strtof(s.c_str(), &end);
+    return !s.empty() && end && *end == '\0' && std::isfinite(out);
+}
+bool parseInt(const std::string& s, int& out) {
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    out = static_cast<int>(v);
+    return !s.empty() && end && *end == '\0';
+}
+} // namespace
+
+AutomationDriver::AutomationDriver() {
+    m_sink = engine::Log::addSink([this](engine::LogLevel, const std::string& line) {
+        std::lock_guard lock(g_logMutex);
+        m_log.push_back(line);
+    });
+}
+
+AutomationDriver::~AutomationDriver() { engine::Log::removeSink(m_sink); }
+
+std::vector<std::string> AutomationDriver::tokenize(const std::string& line, std::string& error) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+        } else if (c == '#') {
+            break;
+        } else if (c == '"') {
+            std::string word;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                if (line[i] == '\\' && i + 1 < line.size()) {
+                    char n = line[i + 1];
+                    word += n == 'n' ? '\n' : n;
+                    i += 2;
+                } else if (line[i] == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                } else {
+                    word += line[i++];
+                }
+            }
+            if (!closed) {
+                error = "unclosed quote";
+                return {};
+            }
+            words.push_back("\x01" + word); // marks a quoted text
+        } else {
+            size_t j = i;
+            while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+            words.push_back(line.substr(i, j - i));
+            i = j;
+        }
+    }
+    return words;
+}
+
+void AutomationDriver::frame() {
+    engine::Clock::advance(kFrame);
+    Director::getInstance().mainLoop();
+}
+
+void AutomationDriver::wait(double seconds) {
+    auto budgetEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(kInFlightBudgetSeconds);
+    int frames = static_cast<int>(std::lround(seconds / kFrame));
+    for (int i = 0; i < frames; ++i) {
+        // Replies and saves in flight arrive within the wait, however long they take for real.
+        while ((engine::HttpClient::getInstance().pendingCount() > 0 || engine::RenderTexture::pendingSaves() > 0) &&
+               engine::MainThread::pendingCount() == 0 && std::chrono::steady_clock::now() < budgetEnd)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        frame();
+    }
+}
+
+std::string AutomationDriver::tapAt(float x, float y) {
+    auto& touches = Director::getInstance().getTouchDispatcher();
+    touches.touchBegan(0, engine::Vec2(x, y));
+    frame();
+    touches.touchEnded(0, engine::Vec2(x, y));
+    frame();
+    return "";
+}
+
+bool AutomationDriver::saveScreenshot(const std::string& path, std::string& error) {
+    engine::Image image = Director::getInstance().captureScreen();
+    if (image.empty()) {
+        error = "no picture to save";
+        return false;
+    }
+    auto saved = image.saveFile(path, engine::ImageFormat::PNG);
+    if (!saved) error = saved.error();
+    return saved.ok();
+}
+
+bool AutomationDriver::saveDump(const std::string& path, std::string& error) {
+    std::ofstream out(path);
+    if (!out) {
+        error = "cannot write " + path;
+        return false;
+    }
+    out << SceneInspector::dumpJson(Director::getInstance().getRunningScene());
+    return static_cast<bool>(out);
+}
+
+std::string AutomationDriver::execute(const std::vector<std::string>& w) {
+    auto quoted = [&](size_t i) { return i < w.size() && !w[i].empty() && w[i][0] == '\x01'; };
+    auto text = [&](size_t i) { return w[i].substr(1); };
+    auto argCount = [&](size_t n) { return w.size() == n + 1; };
+    const std::string& cmd = w[0];
+    auto* root = Director::getInstance().getRunningScene();
+
+    if (cmd == "wait") {
+        float seconds = 0;
+        if (!argCount(1) || !parseFloat(w[1], seconds) || seconds < 0) return "expected: wait SECONDS";
+        wait(seconds);
+        return "";
+    }
+    if (cmd == "tap") {
+        if (argCount(1) && quoted(1)) {
+            auto found = SceneInspector::findTopmostWithText(root, text(1));
+            if (!found) return "no visible node shows \"" + text(1) + "\"";
+            return tapAt(found->worldRect.getMidX(), found->worldRect.getMidY());
+        }
+        float x = 0, y = 0;
+        if (!argCount(2) || !parseFloat(w[1], x) || !parseFloat(w[2], y)) return "expected: tap X Y or tap \"TEXT\"";
+        return tapAt(x, y);
+    }
+    if (cmd == "drag") {
+        float v[5] = {0, 0, 0, 0, 0.5f};
+        if (w.size() != 5 && w.size() != 6) return "expected: drag X1 Y1 X2 Y2 [SECONDS]";
+        for (size_t i = 1; i < w.size(); ++i)
+            if (!parseFloat(w[i], v[i - 1])) return "not a number: " + w[i];
+        auto& touches = Director::getInstance().getTouchDispatcher();
+        int steps = std::max(1, static_cast<int>(std::lround(v[4] / kFrame)));
+        touches.touchBegan(0, engine::Vec2(v[0], v[1]));
+        frame();
+        for (int s = 1; s <= steps; ++s) {
+            float t = static_cast<float>(s) / static_cast<float>(steps);
+            touches.touchMoved(0, engine::Vec2(v[0] + (v[2] - v[0]) * t, v[1] + (v[3] - v[1]) * t));
+            frame();
+        }
+        touches.touchEnded(0, engine::Vec2(v[2], v[3]));
+        frame();
+        return "";
+    }
+    if (cmd == "down" || cmd == "move" || cmd == "up") {
+        int id = 0;
+        float x = 0, y = 0;
+        if (!argCount(3) || !parseInt(w[1], id) || !parseFloat(w[2], x) || !parseFloat(w[3], y))
+            return "expected: " + cmd + " ID X Y";
+        auto& touches = Director::getInstance().getTouchDispatcher();
+        if (cmd == "down") touches.touchBegan(id, engine::Vec2(x, y));
+        else if (cmd == "move") touches.touchMoved(id, engine::Vec2(x, y));
+        else touches.touchEnded(id, engine::Vec2(x, y));
+        return "";
+    }
+    if (cmd == "type") {
+        if (!argCount(1) || !quoted(1)) return "expected: type \"TEXT\"";
+        if (!Director::getInstance().getFocusedEditBox()) return "no text field is being edited";
+        Director::getInstance().handleTextInput(text(1));
+        frame();
+        return "";
+    }
+    if (cmd == "key") {
+        if (!argCount(1)) return "expected: key return|backspace";
+        if (w[1] == "return") Director::getInstance().handleKey(engine::KeyCode::Return);
+        else if (w[1] == "backspace") Director::getInstance().handleKey(engine::KeyCode::Backspace);
+        else return "unknown key " + w[1];
+        frame();
+        return "";
+    }
+    if (cmd == "expect" || cmd == "expect-not") {
+        if (!argCount(1) || !quoted(1)) return "expected: " + cmd + " \"TEXT\"";
+        bool shown = SceneInspector::anyTextContains(root, text(1));
+        if (cmd == "expect" && !shown) return "no visible label contains \"" + text(1) + "\"";
+        if (cmd == "expect-not" && shown) return "a visible label contains \"" + text(1) + "\"";
+        return "";
+    }
+    if (cmd == "expect-scene") {
+        if (!argCount(1)) return "expected: expect-scene NAME";
+        std::string name = quoted(1) ? text(1) : w[1];
+        _UIScene* active = SceneManager::getActiveScene();
+        std::string actual = active ? sceneTypeName(active->sceneType) : "none";
+        if (actual != name) return "the active scene is " + actual;
+        return "";
+    }
+    if (cmd == "log-contains") {
+        if (!argCount(1) || !quoted(1)) return "expected: log-contains \"TEXT\"";
+        std::lock_guard lock(g_logMutex);
+        for (auto& line : m_log)
+            if (line.find(text(1)) != std::string::npos) return "";
+        return "no log line contains \"" + text(1) + "\"";
+    }
+    if (cmd == "screenshot" || cmd == "dump") {
+        if (!argCount(1)) return "expected: " + cmd + " FILE";
+        std::string path = quoted(1) ? text(1) : w[1];
+        std::string error;
+        bool ok = cmd == "screenshot" ? saveScreenshot(path, error) : saveDump(path, error);
+        return ok ? "" : error;
+    }
+    if (cmd == "setting") {
+        if (!argCount(2) || !quoted(2)) return "expected: setting KEY \"VALUE\"";
+        auto& settings = engine::Settings::getInstance();
+        settings.setStringForKey(w[1], text(2));
+        return settings.flush() ? "" : "the settings could not be written";
+    }
+    if (cmd == "photo" || cmd == "contacts") {
+        if (!argCount(1)) return "expected: " + cmd + " FILE";
+        std::string path = quoted(1) ? text(1) : w[1];
+        auto& hook = cmd == "photo" ? m_hooks.setNextPhoto : m_hooks.setContacts;
+        if (!hook) return "the platform layer is not running";
+        return hook(path);
+    }
+    if (cmd == "network") {
+        if (!argCount(1) || (w[1] != "on" && w[1] != "off")) return "expected: network on|off";
+        if (!m_hooks.setNetwork) return "the platform layer is not running";
+        return m_hooks.setNetwork(w[1] == "on");
+    }
+    return "unknown command";
+}
+
+int AutomationDriver::runFile(const std::string& scriptPath) {
+    std::ifstream in(scriptPath);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read the script\n", scriptPath.c_str());
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string base = scriptPath;
+    if (auto dot = base.rfind('.'); dot != std::string::npos && base.find('/', dot) == std::string::npos)
+        base = base.substr(0, dot);
+    return run(text.str(), scriptPath, base);
+}
+
+int AutomationDriver::run(const std::string& script, const std::string& name, const std::string& artifactBase) {
+    std::istringstream lines(script);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        std::string error;
+        auto words = tokenize(line, error);
+        if (error.empty() && words.empty()) continue;
+        if (error.empty()) error = execute(words);
+        if (!error.empty()) {
+            std::string trimmed = line.substr(0, line.find_last_not_of(" \t\r") + 1);
+            std::fprintf(stderr, "%s:%d: %s: %s\n", name.c_str(), number, trimmed.c_str(), error.c_str());
+            std::string ignored;
+            saveScreenshot(artifactBase + ".failure.png", ignored);
+            saveDump(artifactBase + ".failure.json", ignored);
+            std::fprintf(stderr, "wrote %s.failure.png and %s.failure.json\n", artifactBase.c_str(), artifactBase.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

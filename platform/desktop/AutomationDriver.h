@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Runs a UI script against the headless app: one command per line, '#' starts a
+// comment, texts in double quotes, coordinates in engine points (origin bottom-left).
+// Time is virtual: `wait` runs frames at the frame interval and awaits HTTP replies and
+// file saves in flight (real time, at most 10 s per wait) so they arrive within it.
+class AutomationDriver {
+public:
+    // Device services the driver can steer; each returns an error text or "".
+    struct DeviceHooks {
+        std::function<std::string(const std::string& path)> setNextPhoto;
+        std::function<std::string(const std::string& path)> setContacts;
+        std::function<std::string(bool on)> setNetwork;
+    };
+
+    AutomationDriver();
+    void setDeviceHooks(DeviceHooks hooks) { m_hooks = std::move(hooks); }
+    ~AutomationDriver();
+
+    // Returns the exit status: 0 when every command succeeded, 1 otherwise (the failing
+    // line is printed and a screenshot and scene dump are written beside the script).
+    int runFile(const std::string& scriptPath);
+    // Runs script text; `name` is used in messages, `artifactBase` for failure files.
+    int run(const std::string& text, const std::string& name, const std::string& artifactBase);
+
+    // One frame of virtual time.
+    void frame();
+    // Advances virtual time by `seconds`, awaiting work in flight.
+    void wait(double seconds);
+
+    static std::vector<std::string> tokenize(const std::string& line, std::string& error);
+
+private:
+    std::string execute(const std::vector<std::string>& words);
+    std::string tapAt(float x, float y);
+    bool saveScreenshot(const std::string& path, std::string& error);
+    bool saveDump(const std::string& path, std::string& error);
+
+    DeviceHooks m_hooks;
+    std::vector<std::string> m_log;
+    int m_sink = 0;
+};

@@ -1,0 +1,154 @@
+// The desktop host: a window (SDL2) or headless (EGL), the embedded reference service
+// when no service address is given, and the automation driver for scripted UI runs.
+#include "AutomationDriver.h"
+#include "HostOptions.h"
+#include "PlatformLayer.h"
+
+#include "frame/AppDelegate.h"
+#include "frame/SceneManager.h"
+
+#include "engine/base/Clock.h"
+#include "engine/base/Log.h"
+#include "engine/base/MainThread.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/Settings.h"
+#include "engine/net/HttpClient.h"
+#include "engine/render/EglHeadlessContext.h"
+#include "engine/render/SdlWindowContext.h"
+#include "engine/scene/Director.h"
+
+#include "server/ServiceHost.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+using engine::Log;
+using engine::LogLevel;
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+void onSignal(int) { g_stop = true; }
+
+std::string assetFolder(const HostOptions& options) {
+    if (!options.assetDir.empty()) return options.assetDir;
+    if (const char* env = std::getenv("ZEDEZADA_ASSETS"); env && *env) return env;
+    return ZEDEZADA_ASSET_DIR;
+}
+
+void runWindowLoop(engine::SdlWindowContext& window, AppDelegate& app) {
+    auto& director = engine::Director::getInstance();
+    while (!g_stop && window.pumpEvents(&app)) {
+        auto start = std::chrono::steady_clock::now();
+        director.mainLoop();
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(director.getAnimationInterval()));
+    }
+}
+
+void runHeadlessLoop() {
+    auto& director = engine::Director::getInstance();
+    while (!g_stop) {
+        auto start = std::chrono::steady_clock::now();
+        director.mainLoop();
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(director.getAnimationInterval()));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    HostOptions options;
+    if (auto error = HostOptions::parse(argc, argv, options)) {
+        std::fprintf(stderr, "zedezada: %s\n%s", error->c_str(), HostOptions::usage());
+        return 2;
+    }
+    if (options.showHelp) {
+        std::printf("%s", HostOptions::usage());
+        return 0;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    engine::MainThread::setMainThreadToCurrent();
+    // The driver records the log from the start, so scripts can check start-up lines.
+    std::unique_ptr<AutomationDriver> driver;
+    if (!options.scriptFile.empty()) {
+        engine::Clock::useVirtualTime(true);
+        driver = std::make_unique<AutomationDriver>();
+    }
+
+    auto& files = engine::FileUtils::getInstance();
+    files.setWritablePath(options.dataDir);
+    files.setSearchPaths({assetFolder(options)});
+    auto& settings = engine::Settings::getInstance();
+    settings.open(files.getWritablePath() + "settings.json");
+
+    // The service: the one given, or our own on this machine.
+    std::unique_ptr<server::ServiceHost> embedded;
+    std::string serviceURL = options.serviceURL;
+    if (serviceURL.empty()) {
+        embedded = std::make_unique<server::ServiceHost>();
+        serviceURL = embedded->start("127.0.0.1", 0, files.getWritablePath() + "service");
+        if (serviceURL.empty()) {
+            std::fprintf(stderr, "zedezada: the embedded service could not start (see the log)\n");
+            return 1;
+        }
+        Log::printf(LogLevel::Info, "Embedded service at %s", serviceURL.c_str());
+    }
+    std::map<std::string, std::string> hostSettings = {{"SERVICE_BASE_URL", serviceURL}};
+    if (embedded) {
+        hostSettings["INVITE_HOST_KEY"] = embedded->invitationHost();
+        hostSettings["PICTURE_HOST_KEY"] = embedded->pictureHost();
+        hostSettings["SUPPORT_URL_KEY"] = embedded->invitationHost() + "support.html";
+    }
+    for (auto& [key, value] : options.settings) hostSettings[key] = value;
+    for (auto& [key, value] : hostSettings) settings.setStringForKey(key, value);
+    settings.flush();
+
+    PlatformLayer platform;
+    if (auto error = platform.start(options.headless, files.getWritablePath(), serviceURL))
+        Log::printf(LogLevel::Error, "Error: @main() - the platform layer did not start: %s", error->c_str());
+
+    AppDelegate app;
+    auto& director = engine::Director::getInstance();
+    int status = 0;
+    if (options.headless) {
+        auto context = engine::EglHeadlessContext::create(options.width, options.height, app.contextAttributes());
+        if (!context) {
+            std::fprintf(stderr, "zedezada: no headless GL context: %s\n", context.error().c_str());
+            return 1;
+        }
+        director.setContext(context.value().get());
+        app.applicationDidFinishLaunching();
+        if (driver) {
+            driver->setDeviceHooks(platform.driverHooks());
+            status = driver->runFile(options.scriptFile);
+        } else {
+            runHeadlessLoop();
+        }
+        director.end();
+        director.setContext(nullptr);
+    } else {
+        auto window = engine::SdlWindowContext::create("Zedezada", options.width, options.height, app.contextAttributes());
+        if (!window) {
+            std::fprintf(stderr, "zedezada: no window (%s); use --headless on a machine without a display\n",
+                         window.error().c_str());
+            return 1;
+        }
+        director.setContext(window.value().get());
+        app.applicationDidFinishLaunching();
+        runWindowLoop(*window.value(), app);
+        director.end();
+        director.setContext(nullptr);
+    }
+    SceneManager::getInstance()->reset();
+    engine::HttpClient::getInstance().shutdown();
+    settings.flush();
+    platform.stop();
+    if (embedded) embedded->stop();
+    return status;
+}

@@ -92,13 +92,28 @@ std::optional<User> Service::authenticate(Database& db, const ServiceRequest& re
     const std::string& auth = request.get("auth");
     if (!Validate::isHex(auth, 64)) return std::nullopt;
     // Only a digest of the auth value is stored, so the database alone opens no session.
+    std::string digest = Crypto::sha256Hex(Validate::lower(auth));
+    std::uint64_t generation = Database::writeGeneration();
+    {
+        std::shared_lock<std::shared_mutex> lock(m_sessionMutex);
+        auto it = m_sessions.find(digest);
+        if (it != m_sessions.end() && it->second.generation == generation) {
+            if (it->second.created < now() - kSessionLifetime) return std::nullopt;
+            return it->second.user;
+        }
+    }
     Statement st = db.prepare(
         "SELECT u.id, u.uname, u.email, s.created FROM sessions s JOIN users u ON u.id = s.user_id"
         " WHERE s.token_hash = ?");
-    st.bind(1, Crypto::sha256Hex(Validate::lower(auth)));
+    st.bind(1, digest);
     if (!st.step()) return std::nullopt;
-    if (st.integer(3) < now() - kSessionLifetime) return std::nullopt;
-    return User{st.integer(0), st.text(1), st.text(2)};
+    std::int64_t created = st.integer(3);
+    if (created < now() - kSessionLifetime) return std::nullopt;
+    User user{st.integer(0), st.text(1), st.text(2)};
+    std::unique_lock<std::shared_mutex> lock(m_sessionMutex);
+    if (m_sessions.size() >= 4096) m_sessions.clear();
+    m_sessions[digest] = CachedSession{generation, created, user};
+    return user;
 }
 
 std::string Service::createSession(Database& db, std::int64_t userID) {

@@ -10,7 +10,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
+#include <unordered_map>
 
 namespace server {
 
@@ -68,6 +70,14 @@ private:
     std::map<std::string, Handler> m_prefixRoutes;
     std::unique_ptr<BookRenderer> m_books;
     ReplyCache m_eventLists;
+    // Sessions looked up since the last committed write, by auth digest.
+    struct CachedSession {
+        std::uint64_t generation;
+        std::int64_t created;
+        User user;
+    };
+    std::shared_mutex m_sessionMutex;
+    std::unordered_map<std::string, CachedSession> m_sessions;
 };
 
 } // namespace server

@@ -32,18 +32,23 @@ ServiceRequest toServiceRequest(const httplib::Request& req, const std::string& 
     out.path = path;
     out.contentType = req.get_header_value("Content-Type");
     out.bodyIsForm = isFormBody(req);
-    httplib::Params query;
-    auto mark = req.target.find('?');
-    if (mark != std::string::npos) httplib::detail::parse_query_text(req.target.substr(mark + 1), query);
+    httplib::Params form;
     if (out.bodyIsForm && !req.body.empty()) {
-        httplib::Params form;
         httplib::detail::parse_query_text(req.body, form);
-        // Body parameters first, so they win over the query; order within each kept.
+        // Body parameters first, so they win over the query.
         for (const auto& p : form) out.params.emplace_back(p.first, p.second);
     } else {
         out.body = req.body;
     }
-    for (const auto& p : query) out.params.emplace_back(p.first, p.second);
+    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0 && !form.empty()) {
+        // cpp-httplib has merged query and form into req.params: take the query part from the target.
+        httplib::Params query;
+        auto mark = req.target.find('?');
+        if (mark != std::string::npos) httplib::detail::parse_query_text(req.target.substr(mark + 1), query);
+        for (const auto& p : query) out.params.emplace_back(p.first, p.second);
+    } else {
+        for (const auto& p : req.params) out.params.emplace_back(p.first, p.second);
+    }
     return out;
 }
 

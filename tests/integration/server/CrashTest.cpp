@@ -92,10 +92,12 @@ TEST(CrashTest, KillDuringUploadsLeavesTheDatabaseIntactWithEveryAcceptedUpload)
             }
         });
     }
-    while (accepted < 12) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (accepted < 12 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     first.kill9(); // in the middle of the running uploads
     stop = true;
     for (auto& t : uploaders) t.join();
+    ASSERT_GE(accepted.load(), 12) << "uploads were not accepted before the kill";
 
     {
         sqlite3* db = nullptr;

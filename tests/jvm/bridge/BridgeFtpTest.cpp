@@ -4,9 +4,7 @@
 #include "bridge/FTPFileDelegate.h"
 
 #include <csignal>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 using jvmtest::JvmTest;
@@ -57,19 +55,6 @@ private:
     int m_port = 0;
 };
 
-// A port nobody listens on: bound, then closed.
-int closedPort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
-
 TEST_F(JvmTest, AFileReachesTheFtpServerByteForByte) {
     const std::string served = jvmtest::folders().root + "ftp/";
     std::system(("mkdir -p '" + served + "'").c_str());
@@ -95,7 +80,7 @@ TEST_F(JvmTest, AFailedTransferIsReportedAsFailure) {
     const std::string name = "PendingUpload_aprint_000005_E1_U7.jpg";
     jvmtest::writeFile(writable() + name, "picture");
     Transfers transfers;
-    PlatformBridge::ftpFile(&transfers, name, "127.0.0.1:" + std::to_string(closedPort()), "photo", "none");
+    PlatformBridge::ftpFile(&transfers, name, "127.0.0.1:" + std::to_string(jvmtest::closedPort()), "photo", "none");
     PlatformBridge::ftpFile(&transfers, "PendingUpload_aprint_000006_missing.jpg", "127.0.0.1:21", "photo", "none");
     ASSERT_TRUE(jvmtest::pumpUntil([&] { return transfers.results.size() == 2; }, 10000));
     for (const auto& [success, path] : transfers.results) EXPECT_FALSE(success) << path;

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -76,6 +80,19 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A port nobody listens on: bound, then closed.
+inline int closedPort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    close(s);
+    return ntohs(address.sin_port);
+}
+
 inline void setSystemProperty(const std::string& key, const std::string& value) {
     JNIEnv* env = JniEnvironment::current();
     JniLocalFrame frame(env);
@@ -121,7 +138,9 @@ protected:
         JvmHost::awaitIdle(5000);
         engine::MainThread::drain();
         PlatformBridge::destroyInstance();
-        std::system(("rm -rf '" + folders().writable + "'*").c_str());
+        for (const std::string& folder : {folders().writable, folders().outbox, folders().shared}) {
+            std::system(("rm -rf '" + folder + "'*").c_str());
+        }
     }
     const std::string& writable() const { return folders().writable; }
 };

@@ -273,7 +273,6 @@ TEST_F(BridgeNoJvmTest, PictureFailuresReachTheDelegateAsNothing) {
         {"not a picture", true, "this is not a JPEG", nullptr},
     };
     for (const Case& c : cases) {
-        if (c.fileContent) ASSERT_TRUE(files.writeStringToFile(c.fileContent, picturePath).ok());
         for (bool camera : {true, false}) {
             if (c.fileContent && !files.isFileExist(picturePath)) {
                 ASSERT_TRUE(files.writeStringToFile(c.fileContent, picturePath).ok());
@@ -287,8 +286,12 @@ TEST_F(BridgeNoJvmTest, PictureFailuresReachTheDelegateAsNothing) {
             EXPECT_EQ(delegate.texture, nullptr) << c.what;
             EXPECT_EQ(delegate.bytes, nullptr) << c.what;
             EXPECT_EQ(delegate.length, 0u) << c.what;
-            if (c.logLine) EXPECT_EQ(log.count(c.logLine), 1) << c.what;
-            if (c.success && c.fileContent) EXPECT_FALSE(files.isFileExist(picturePath)) << c.what << ": file left behind";
+            if (c.logLine) {
+                EXPECT_EQ(log.count(c.logLine), 1) << c.what;
+            }
+            if (c.success && c.fileContent) {
+                EXPECT_FALSE(files.isFileExist(picturePath)) << c.what << ": file left behind";
+            }
             PlatformBridge* bridge = PlatformBridge::getInstance();
             EXPECT_EQ(camera ? static_cast<void*>(bridge->cameraDelegate) : static_cast<void*>(bridge->photoPickerDelegate),
                       nullptr)

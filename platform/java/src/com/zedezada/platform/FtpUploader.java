@@ -32,6 +32,7 @@ final class FtpUploader {
             Path file = resolve(path);
             if (!PlatformConfig.networkAvailable()) throw new IOException("no network connection");
             if (host == null || host.trim().isEmpty()) throw new IOException("no printer address");
+            if (!Files.isRegularFile(file)) throw new IOException("no such file");
             byte[] data = Files.readAllBytes(file);
             PlatformLog.info("FTP " + file.getFileName() + " (" + data.length + " bytes, " + type + "/" + mode
                              + ") to " + host);

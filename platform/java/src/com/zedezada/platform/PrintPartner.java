@@ -73,7 +73,7 @@ final class PrintPartner {
             }
             return new Reply(Json.object(json), null);
         } catch (IOException | IllegalArgumentException e) {
-            return new Reply(Map.of(), "the print service at " + base + " is unreachable (" + e.getMessage() + ")");
+            return new Reply(Map.of(), "the print service at " + base + " is unreachable (" + (e.getMessage() != null ? e.getMessage() : e.getClass().getSimpleName()) + ")");
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
             return new Reply(Map.of(), "interrupted");

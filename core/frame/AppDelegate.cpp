@@ -6,6 +6,7 @@
 #include "frame/RotatableScene.h"
 #include "frame/SceneManager.h"
 #include "frame/_UIScene.h"
+#include "service/SecretRedaction.h"
 
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
@@ -14,8 +15,11 @@
 using engine::Log;
 using engine::LogLevel;
 
-// The session singleton exists before launch.
-AppDelegate::AppDelegate() { Globals::getInstance(); }
+// The session singleton exists before launch; secrets are kept out of the log from the first line.
+AppDelegate::AppDelegate() {
+    installSecretRedaction();
+    Globals::getInstance();
+}
 
 AppDelegate::~AppDelegate() { PlatformBridge::destroyInstance(); }
 

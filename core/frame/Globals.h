@@ -2,6 +2,8 @@
 
 #include "frame/EventThemeInfo.h"
 #include "frame/_Event.h"
+#include "service/EventType.h"
+#include "service/ResponsePackage.h"
 
 #include "engine/scene/Node.h"
 
@@ -34,11 +36,30 @@ public:
     // not belong to the event (the event ID follows the prefix, then "_").
     static void clearOldFilesWithPrefix(const std::string& prefix, const std::string& eventID);
 
+    // Event types offered when creating an event: asks the service; the reply replaces
+    // eventTypes and "Evt_EventListUpdated" is dispatched, whatever the outcome. A failed
+    // lookup is asked again after a pause that doubles from 1 s up to 60 s.
+    static void updateEventTypes();
+    static void didUpdateEventTypes(const ResponsePackage& package);
+    // Images of the current event: reads "event"/"EvtImageMask" from a reply, refreshes
+    // imageIndices and returns their number (0 when the reply carries no mask).
+    static std::int32_t getImageCount(const ResponsePackage& package);
+    // '1' at position p means server image p + 1 exists.
+    static void updateListOfImageIndices(const std::string& mask);
+    // Server index at `position`, clamped into the list (the caller sees the corrected
+    // position); 0 when there are no images.
+    static std::int32_t getNextImageIndex(std::int32_t& position);
+    static void removeImageAtIndex(std::int32_t position);
+
+    static constexpr const char* kEventListUpdatedEvent = "Evt_EventListUpdated";
+    static constexpr const char* kEventTypesRetryKey = "Globals_eventTypesRetry";
+
     virtual bool getDidLogout() const;
     virtual void setDidLogout(bool didLogout);
 
     const char* kindName() const override { return "Globals"; }
 
+    std::vector<EventType> eventTypes;
     std::string uploadToken;
     std::string authID;
     std::string userName;
@@ -64,6 +85,7 @@ public:
     std::vector<std::string> uploadIgnoreList;
 
     std::vector<std::int32_t> imageIndices;
+    float eventTypesRetryDelay = 1.0f; // seconds before the next retry of a failed lookup
 
 private:
     Globals();

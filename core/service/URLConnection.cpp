@@ -1,0 +1,299 @@
+#include "service/URLConnection.h"
+
+#include "bridge/PlatformBridge.h"
+#include "frame/Globals.h"
+#include "frame/SceneManager.h"
+#include "frame/_UIScene.h"
+#include "widgets/Button.h" // UIMessageBox.h reads its dimmer through a WeakPtr<Button>
+#include "widgets/LoadingMessage.h"
+#include "widgets/UIMessageBox.h"
+
+#include "engine/base/Log.h"
+#include "engine/io/Settings.h"
+#include "engine/net/HttpClient.h"
+#include "engine/scene/Director.h"
+
+#include <json/reader.h>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+using engine::HttpRequest;
+using engine::HttpResponse;
+using engine::Log;
+using engine::LogLevel;
+using engine::Ref;
+using engine::RefPtr;
+
+namespace {
+
+// Service replies are a few levels deep; anything far deeper is refused before it can exhaust the stack.
+constexpr int kJsonDepthLimit = 256;
+// Bodies are logged whole only up to this size: a reply of many megabytes would flood the log.
+constexpr size_t kLoggedBodyLimit = 4096;
+
+int s_liveConnections = 0;
+
+std::vector<Ref*>& longLivedSenders() {
+    static std::vector<Ref*> senders;
+    return senders;
+}
+
+URLConnection::NetworkStateSource& networkStateSource() {
+    static URLConnection::NetworkStateSource source;
+    return source;
+}
+
+std::string forLog(const std::string& text) {
+    if (text.size() <= kLoggedBodyLimit) return text;
+    return text.substr(0, kLoggedBodyLimit) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+// "Present and not empty": a non-empty text, array or object, or any number or flag.
+bool isPresent(const Json::Value& value) {
+    if (value.isNull()) return false;
+    if (value.isString()) return value.asString() != "";
+    if (value.isArray() || value.isObject()) return value.size() > 0;
+    return true;
+}
+
+bool parseJson(const std::string& text, Json::Value& out, std::string& errors) {
+    static const std::unique_ptr<Json::CharReader> reader = [] {
+        Json::CharReaderBuilder builder;
+        builder["allowComments"] = true;
+        builder["collectComments"] = false;
+        builder["stackLimit"] = kJsonDepthLimit;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+    }();
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
+    } catch (const std::exception& e) {
+        errors = e.what();
+    } catch (...) {
+        errors = "unknown parser failure";
+    }
+    out = Json::Value();
+    return false;
+}
+
+} // namespace
+
+URLConnection::URLConnection() { ++s_liveConnections; }
+
+URLConnection::~URLConnection() {
+    cancelTimeout();
+    --s_liveConnections;
+}
+
+int URLConnection::pendingCount() { return s_liveConnections; }
+
+bool URLConnection::sendRequest(Ref* sender, const std::string& path, const std::string& body, Callback callback,
+                                const std::string& loadingText, bool useBaseAddress, bool showNoNetworkMessage) {
+    return send(sender, path, body, std::move(callback), {}, loadingText, useBaseAddress, showNoNetworkMessage,
+                nullptr, nullptr);
+}
+
+bool URLConnection::sendRequestWithHeaders(Ref* sender, const std::string& path, const std::string& body,
+                                           Callback callback, const std::vector<std::string>& headers,
+                                           const std::string& loadingText, bool useBaseAddress,
+                                           bool showNoNetworkMessage) {
+    return send(sender, path, body, std::move(callback), headers, loadingText, useBaseAddress, showNoNetworkMessage,
+                nullptr, nullptr);
+}
+
+bool URLConnection::sendRequest(Ref* sender, const std::string& path, const RequestParams& urlParams,
+                                const RequestParams& bodyParams, Callback callback, const std::string& loadingText,
+                                bool useBaseAddress, bool showNoNetworkMessage) {
+    return sendRequestWithHeaders(sender, path, urlParams, bodyParams, std::move(callback), {}, loadingText,
+                                  useBaseAddress, showNoNetworkMessage);
+}
+
+bool URLConnection::sendRequestWithHeaders(Ref* sender, const std::string& path, const RequestParams& urlParams,
+                                           const RequestParams& bodyParams, Callback callback,
+                                           const std::vector<std::string>& headers, const std::string& loadingText,
+                                           bool useBaseAddress, bool showNoNetworkMessage) {
+    return send(sender, path + urlParams.toQueryText(), bodyParams.toQueryText(), std::move(callback), headers,
+                loadingText, useBaseAddress, showNoNetworkMessage, &urlParams, &bodyParams);
+}
+
+bool URLConnection::send(Ref* sender, std::string url, std::string body, Callback callback,
+                         const std::vector<std::string>& headers, const std::string& loadingText, bool useBaseAddress,
+                         bool showNoNetworkMessage, const RequestParams* urlParams, const RequestParams* bodyParams) {
+    if (!checkNetworkConnection(showNoNetworkMessage)) return false;
+
+    RefPtr<URLConnection> connection(new URLConnection());
+    connection->selfHold = connection;
+    connection->callback = std::move(callback);
+    if (urlParams) connection->urlParams = *urlParams;
+    if (bodyParams) connection->bodyParams = *bodyParams;
+    if (!loadingText.empty()) connection->loadingMessage = LoadingMessage::showWithMessage(nullptr, loadingText);
+
+    URLConnection* raw = connection.get();
+    engine::Director::getInstance().getScheduler().scheduleOnce([raw](float) { raw->timeout(); }, raw, kTimeoutSeconds,
+                                                                kTimeoutKey);
+    connection->sender = sender ? sender : static_cast<Ref*>(SceneManager::getActiveScene());
+
+    if (useBaseAddress) {
+        url = getBaseAddress() + url;
+        body += commonParameters();
+    }
+
+    HttpRequest request;
+    request.url = url;
+    request.headers = headers;
+    if (body.empty()) {
+        request.method = HttpRequest::Method::GET;
+    } else {
+        request.method = HttpRequest::Method::POST;
+        request.body.assign(body.begin(), body.end());
+    }
+    Log::printf(LogLevel::Info, "HTTP Request = %s%s", url.c_str(), forLog(body).c_str());
+    // The connection holds itself until this completion arrives, so the raw pointer stays good.
+    engine::HttpClient::getInstance().send(std::move(request),
+                                           [raw](const HttpResponse& response) { raw->onHttpRequestCompleted(&response); });
+    return true;
+}
+
+bool URLConnection::checkNetworkConnection(bool showMessage) {
+    const NetworkStateSource& source = networkStateSource();
+    bool connected = source ? source() : PlatformBridge::hasNetworkConnection();
+    if (connected) return true;
+    Log::printf(LogLevel::Error, "A network connection is required in order to send a HTTP Request");
+    if (showMessage) {
+        UIMessageBox::createMessageBox(nullptr, "No Internet Connection!",
+                                       std::string("A network connection is required to use this feature."), 1, "Okay");
+    }
+    return false;
+}
+
+void URLConnection::setNetworkStateSource(NetworkStateSource source) { networkStateSource() = std::move(source); }
+
+bool URLConnection::isValidTarget(Ref* target) {
+    if (!target) return false;
+    if (target == static_cast<Ref*>(SceneManager::getActiveScene())) return true;
+    if (target == static_cast<Ref*>(Globals::getInstance())) return true;
+    const auto& senders = longLivedSenders();
+    return std::find(senders.begin(), senders.end(), target) != senders.end();
+}
+
+void URLConnection::addLongLivedSender(Ref* target) {
+    auto& senders = longLivedSenders();
+    if (target && std::find(senders.begin(), senders.end(), target) == senders.end()) senders.push_back(target);
+}
+
+std::string URLConnection::getBaseAddress() {
+    std::string address = engine::Settings::getInstance().getStringForKey(kBaseAddressKey, "");
+    return address.empty() ? kDefaultBaseAddress : address;
+}
+
+std::string URLConnection::commonParameters() {
+    return "&ver=3&app=mem&dbg=2&plt=iph&env=dev&tok=" + Globals::getInstance()->uploadToken + "&fmt=json";
+}
+
+ResponsePackage URLConnection::classifyResponse(const HttpResponse* response) {
+    ResponsePackage package;
+    if (!response) {
+        Log::printf(LogLevel::Error, "HTTP Response is NULL. Ending request.");
+        package.error = REQUEST_ERROR_EMPTY;
+        return package;
+    }
+    Log::printf(LogLevel::Info, "HTTP Status Code: %lu", static_cast<unsigned long>(response->statusCode));
+    if (response->statusCode >= 500 && response->statusCode <= 599) {
+        package.error = REQUEST_ERROR_SERVER;
+        return package;
+    }
+    if (!response->succeeded) {
+        Log::printf(LogLevel::Error, "HTTP Request Failed - error buffer: %s", response->errorText.c_str());
+        package.error = REQUEST_ERROR_TRANSFER_FAILED;
+        return package;
+    }
+    if (response->body.empty()) {
+        Log::printf(LogLevel::Error, "HTTP Response is empty!");
+        package.error = REQUEST_ERROR_EMPTY;
+        return package;
+    }
+    package.response.assign(response->body.begin(), response->body.end());
+    if (package.response.front() != '{') return package; // not JSON: delivered as text
+
+    std::string errors;
+    if (parseJson(package.response, package.value, errors)) {
+        const Json::Value& document = package.value; // const: reading must not add the member
+        if (isPresent(document["error"])) package.error = REQUEST_ERROR_SERVER;
+    } else {
+        Log::printf(LogLevel::Error, "Failed to parse configuration: %s", errors.c_str());
+        Log::printf(LogLevel::Error, "Response: %s", forLog(package.response).c_str());
+        package.error = REQUEST_ERROR_UNPARSABLE;
+    }
+    return package;
+}
+
+void URLConnection::onHttpRequestCompleted(const HttpResponse* response) {
+    RefPtr<URLConnection> protector(this);
+    selfHold = nullptr;
+    cancelTimeout();
+    if (timedOut) return; // the callback already had its answer
+
+    hideLoadingNotice();
+    if (!isValidTarget(sender.get())) {
+        Log::printf(LogLevel::Error, "Error: request came back to invalid sender!");
+        callback = nullptr;
+        sender = nullptr;
+        return;
+    }
+
+    ResponsePackage package = classifyResponse(response);
+    package.connection = this;
+    package.urlParams = urlParams;
+    package.bodyParams = bodyParams;
+    if (callback) {
+        try {
+            callback(package);
+        } catch (const std::exception& e) {
+            Log::printf(LogLevel::Error, "Exception occured on URLConnection::onHttpRequestCompleted callback");
+            Log::printf(LogLevel::Error, "Exception: %s", e.what());
+        } catch (...) {
+            Log::printf(LogLevel::Error, "Exception occured on URLConnection::onHttpRequestCompleted callback");
+            Log::printf(LogLevel::Error, "Exception: unknown");
+        }
+    }
+    callback = nullptr;
+    sender = nullptr;
+}
+
+void URLConnection::timeout() {
+    RefPtr<URLConnection> protector(this);
+    timedOut = true;
+    hideLoadingNotice();
+    if (isValidTarget(sender.get()) && callback) {
+        ResponsePackage package;
+        package.error = REQUEST_ERROR_TIMED_OUT;
+        package.connection = this;
+        try {
+            callback(package);
+        } catch (const std::exception& e) {
+            Log::printf(LogLevel::Error, "Exception caught URLConnection::timeout while calling the sender's callback");
+            Log::printf(LogLevel::Error, "Exception: %s", e.what());
+        } catch (...) {
+            Log::printf(LogLevel::Error, "Exception caught URLConnection::timeout while calling the sender's callback");
+            Log::printf(LogLevel::Error, "Exception: unknown");
+        }
+    }
+    // Nothing more is delivered, so a sender that is no longer valid is let go now too
+    // rather than whenever the late reply turns up.
+    try {
+        callback = nullptr;
+        sender = nullptr;
+    } catch (const std::exception& e) {
+        Log::printf(LogLevel::Error, "Exception caught URLConnection::timeout while trying to release the sender");
+        Log::printf(LogLevel::Error, "Exception: %s", e.what());
+    }
+}
+
+void URLConnection::hideLoadingNotice() {
+    if (!loadingMessage) return;
+    RefPtr<LoadingMessage> notice = std::move(loadingMessage);
+    notice->remove();
+}
+
+void URLConnection::cancelTimeout() { engine::Director::getInstance().getScheduler().unschedule(kTimeoutKey, this); }

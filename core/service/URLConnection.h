@@ -1,0 +1,100 @@
+#pragma once
+
+#include "service/RequestParams.h"
+#include "service/ResponsePackage.h"
+
+#include "engine/base/Ref.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+struct HttpResponse;
+}
+class LoadingMessage;
+
+// One request to the service. The caller names itself as sender and gets the reply as a
+// ResponsePackage, but only while it is still a valid target (the active scene or one of the
+// long-lived singletons); a reply that does not come within 90 s is reported as timed out.
+//
+// The service's base address is the setting "SERVICE_BASE_URL" (an http URL whose path ends in
+// "mem/svcs/"); without one, the embedded service's usual address below is used. The desktop
+// host writes the real address at start-up.
+class URLConnection : public engine::Ref {
+public:
+    using Callback = std::function<void(ResponsePackage)>;
+    using NetworkStateSource = std::function<bool()>;
+
+    static constexpr const char* kBaseAddressKey = "SERVICE_BASE_URL";
+    static constexpr const char* kDefaultBaseAddress = "http://127.0.0.1:8080/mem/svcs/";
+    static constexpr const char* kTimeoutKey = "key";
+    static constexpr float kTimeoutSeconds = 90.0f;
+
+    // String form: `body` is the ready-made parameter text ("email=...&pwhash=...").
+    // Each returns true when the request went out, false when there is no network.
+    static bool sendRequest(engine::Ref* sender, const std::string& path, const std::string& body, Callback callback,
+                            const std::string& loadingText, bool useBaseAddress, bool showNoNetworkMessage);
+    // `headers` are whole lines ("Content-Type: application/octet-stream"); `body` may be raw bytes.
+    static bool sendRequestWithHeaders(engine::Ref* sender, const std::string& path, const std::string& body,
+                                       Callback callback, const std::vector<std::string>& headers,
+                                       const std::string& loadingText, bool useBaseAddress, bool showNoNetworkMessage);
+    // Parameter-list form: urlParams go after the path, bodyParams make the body, each as "&name=value".
+    static bool sendRequest(engine::Ref* sender, const std::string& path, const RequestParams& urlParams,
+                            const RequestParams& bodyParams, Callback callback, const std::string& loadingText,
+                            bool useBaseAddress, bool showNoNetworkMessage);
+    static bool sendRequestWithHeaders(engine::Ref* sender, const std::string& path, const RequestParams& urlParams,
+                                       const RequestParams& bodyParams, Callback callback,
+                                       const std::vector<std::string>& headers, const std::string& loadingText,
+                                       bool useBaseAddress, bool showNoNetworkMessage);
+
+    // Whether the device reports a network; without one, logs it and optionally tells the user.
+    static bool checkNetworkConnection(bool showMessage);
+    // Whether a reply may still be delivered to `sender`.
+    static bool isValidTarget(engine::Ref* sender);
+    // Long-lived singletons that send requests (the slideshow and sidebar managers) register
+    // themselves once; Globals is always a valid target.
+    static void addLongLivedSender(engine::Ref* sender);
+
+    static std::string getBaseAddress();
+    // "&ver=3&app=mem&dbg=2&plt=iph&env=dev&tok=<upload token>&fmt=json"
+    static std::string commonParameters();
+
+    // Where the network state comes from (the device bridge unless replaced, e.g. by the
+    // headless driver's network switch); an empty function restores the bridge.
+    static void setNetworkStateSource(NetworkStateSource source);
+
+    // Turns what the HTTP client delivered (null: nothing) into a package, with the log lines.
+    static ResponsePackage classifyResponse(const engine::HttpResponse* response);
+
+    // The engine's completion of this request (main thread).
+    void onHttpRequestCompleted(const engine::HttpResponse* response);
+    // The 90 s one-shot.
+    void timeout();
+
+    bool isTimedOut() const { return timedOut; }
+    engine::Ref* getSender() const { return sender.get(); }
+    LoadingMessage* getLoadingMessage() const { return loadingMessage.get(); }
+
+    // Requests sent and not yet finished (their reply or failure has not come back).
+    static int pendingCount();
+
+protected:
+    URLConnection();
+    ~URLConnection() override;
+
+private:
+    static bool send(engine::Ref* sender, std::string url, std::string body, Callback callback,
+                     const std::vector<std::string>& headers, const std::string& loadingText, bool useBaseAddress,
+                     bool showNoNetworkMessage, const RequestParams* urlParams, const RequestParams* bodyParams);
+    void hideLoadingNotice();
+    void cancelTimeout();
+
+    Callback callback;
+    engine::RefPtr<LoadingMessage> loadingMessage;
+    engine::RefPtr<engine::Ref> sender;
+    bool timedOut = false;
+    RequestParams urlParams;
+    RequestParams bodyParams;
+    engine::RefPtr<URLConnection> selfHold; // until the reply (or the client's failure) comes back
+};

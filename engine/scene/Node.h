@@ -23,7 +23,8 @@ public:
 
     // Hierarchy
     void addChild(Node* child);
-    void addChild(Node* child, int localZOrder);
+    // The one every addChild goes through (containers override it to take children elsewhere).
+    virtual void addChild(Node* child, int localZOrder);
     void addChild(Node* child, int localZOrder, int tag);
     void removeChild(Node* child, bool cleanup = true);
     void removeFromParent() { removeFromParentAndCleanup(true); }

@@ -1,0 +1,3 @@
+#pragma once
+
+enum class ScrollDirection { Horizontal = 0, Vertical = 1 };

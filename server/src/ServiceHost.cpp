@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -26,29 +27,22 @@ bool isFormBody(const httplib::Request& req) {
     return type.empty() || type.rfind("application/x-www-form-urlencoded", 0) == 0;
 }
 
-ServiceRequest toServiceRequest(const httplib::Request& req, const std::string& path) {
+ServiceRequest toServiceRequest(const httplib::Request& req, const std::string& path, std::string body) {
     ServiceRequest out;
     out.method = req.method;
     out.path = path;
     out.contentType = req.get_header_value("Content-Type");
     out.bodyIsForm = isFormBody(req);
-    httplib::Params form;
-    if (out.bodyIsForm && !req.body.empty()) {
-        httplib::detail::parse_query_text(req.body, form);
+    if (out.bodyIsForm && !body.empty()) {
+        httplib::Params form;
+        httplib::detail::parse_query_text(body, form);
         // Body parameters first, so they win over the query.
         for (const auto& p : form) out.params.emplace_back(p.first, p.second);
     } else {
-        out.body = req.body;
+        out.body = std::move(body);
     }
-    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0 && !form.empty()) {
-        // cpp-httplib has merged query and form into req.params: take the query part from the target.
-        httplib::Params query;
-        auto mark = req.target.find('?');
-        if (mark != std::string::npos) httplib::detail::parse_query_text(req.target.substr(mark + 1), query);
-        for (const auto& p : query) out.params.emplace_back(p.first, p.second);
-    } else {
-        for (const auto& p : req.params) out.params.emplace_back(p.first, p.second);
-    }
+    // The body is read by our own handler, so req.params holds the query only.
+    for (const auto& p : req.params) out.params.emplace_back(p.first, p.second);
     return out;
 }
 
@@ -93,15 +87,31 @@ std::string ServiceHost::start(const std::string& host, int port, const std::str
     // them: keep it short (a client simply reconnects).
     http->set_keep_alive_timeout(1);
     Service* service = m_impl->service.get();
-    auto handler = [service](const httplib::Request& req, httplib::Response& res) {
+    auto respond = [service](const httplib::Request& req, httplib::Response& res, std::string body) {
         std::string path = req.path.substr(std::string("/mem/").size());
-        ServiceReply reply = service->handle(toServiceRequest(req, path));
+        ServiceReply reply = service->handle(toServiceRequest(req, path, std::move(body)));
         res.status = reply.status;
         res.body = std::move(reply.body); // set_content would copy the body
         res.set_header("Content-Type", reply.contentType);
     };
-    http->Get("/mem/.*", handler);
-    http->Post("/mem/.*", handler);
+    http->Get("/mem/.*", [respond](const httplib::Request& req, httplib::Response& res) { respond(req, res, std::string()); });
+    // POST bodies are read here rather than by cpp-httplib, which refuses form bodies over
+    // 8 KiB (a photobook document is larger) and would parse them a second time.
+    http->Post("/mem/.*", [respond](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+        auto tooLarge = [&res] {
+            res.status = 413;
+            res.set_content("{\"stat\":\"FAIL\",\"error\":{\"errtag\":\"[ERR_TOOBIG]\",\"msg\":\"request too large\",\"code\":413}}",
+                            "application/json");
+        };
+        if (std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > kMaxRequestBytes) return tooLarge();
+        std::string body;
+        bool whole = read([&body](const char* data, size_t length) {
+            body.append(data, length);
+            return body.size() <= kMaxRequestBytes;
+        });
+        if (!whole || body.size() > kMaxRequestBytes) return tooLarge();
+        respond(req, res, std::move(body));
+    });
     http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) {
             res.set_content("{\"stat\":\"FAIL\",\"error\":{\"errtag\":\"[ERR_HTTP]\",\"msg\":\"request refused\",\"code\":" +

@@ -75,3 +75,37 @@ TEST_F(BookTest, RefusesBadDocumentsAndUnknownBookFiles) {
     EXPECT_EQ(getRaw(basePath + "books/" + std::string(32, 'a') + "/BookPageIndex.txt").status, 404);
     EXPECT_EQ(getRaw(basePath + "books/..%2F..%2Fservice.db").status, 404);
 }
+
+TEST_F(BookTest, BookInterruptedByAStopIsRenderedAfterTheNextStart) {
+    std::string auth = registerUser("alice");
+    std::string id = createEvent(auth);
+    upload("auth=" + auth + "&rtype=evt&EvtID=" + id, jpeg(120, 90, 1));
+    // A hard cover of 30 single pages keeps the renderer busy past the stop.
+    std::string pages;
+    for (int i = 0; i < 30; ++i) {
+        if (i) pages += ",";
+        pages += "{\"PageIndex\":" + std::to_string(i) + ",\"PageType\":\"kPageType_Middle\",\"Layout\":\"kPageLayout_Single\",\"NumAssets\":1,"
+                 "\"Assets\":[{\"AssetIndex\":0,\"AssetType\":\"kAssetType_Image\",\"ImageType\":\"kImageType_Quillet\",\"ImageShape\":\"kAssetShape_Landscape\",\"ServerIndex\":1}]}";
+    }
+    std::string doc = "{\"TemplateID\":1001,\"EvtID\":\"" + id + "\",\"Theme\":\"kBookTheme_Standard_1\",\"BookType\":\"kBookType_HardCover\",\"NumPages\":30,\"Pages\":[" + pages + "]}";
+    Reply submitted = post("book/submitBookData.php", "auth=" + auth + "&EvtID=" + id + "&EvtField=EvtBookElements&EvtData=" + encode(doc) + "&makeBook=true&async=true");
+    ASSERT_EQ(submitted.stat(), "OK") << submitted.body;
+    std::string link = submitted.json["book"]["symlinkurl"].asString();
+    std::string token = link.substr(link.rfind('/') + 1);
+    client.reset();
+    host->stop();
+    host = std::make_unique<server::ServiceHost>();
+    base = host->start("127.0.0.1", 0, dataDir);
+    ASSERT_FALSE(base.empty());
+    client = std::make_unique<httplib::Client>("127.0.0.1", host->port());
+    std::string progress;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && progress != "DONE" && progress != "FAIL") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        progress = getRaw(basePath + "books/" + token + "/BookPageIndex.txt").body;
+    }
+    ASSERT_EQ(progress, "DONE");
+    Reply list = getRaw(basePath + "books/" + token + "/BookPageURLs.json");
+    ASSERT_EQ(list.json["pages"].size(), 30u);
+    EXPECT_EQ(list.json["pages"][29].asString().rfind(base, 0), 0u) << "page addresses follow the new address";
+}

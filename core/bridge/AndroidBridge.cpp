@@ -42,6 +42,11 @@ constexpr Method kSubmitOrder{"submitGootenOrderJNI",
 constexpr Method kFtpFile{"ftpFileJNI",
                           "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"};
 
+std::string& mainActivityClass() {
+    static std::string name = AndroidBridge::kMainActivityClass;
+    return name;
+}
+
 bool javaVMReady() {
     if (JniEnvironment::getJavaVM()) return true;
     ENGINE_LOG_ERROR("Error: Java VM not yet initialized!");
@@ -58,7 +63,7 @@ bool callNow(const Method& method, const Call& call) {
         return false;
     }
     JniLocalFrame frame(env);
-    jclass activity = JniEnvironment::findClass(env, AndroidBridge::kMainActivityClass);
+    jclass activity = JniEnvironment::findClass(env, mainActivityClass().c_str());
     jmethodID id = JniEnvironment::findStaticMethod(env, activity, method.name, method.signature);
     if (!id) return false;
     call(env, activity, id);
@@ -86,6 +91,10 @@ const std::vector<AndroidBridge::PlatformMethod>& AndroidBridge::platformMethods
         kCheckout,      kVerifyAddress, kSubmitOrder,   kFtpFile};
     return methods;
 }
+
+void AndroidBridge::setMainActivityClass(const std::string& jniName) { mainActivityClass() = jniName; }
+
+const std::string& AndroidBridge::getMainActivityClass() { return mainActivityClass(); }
 
 void AndroidBridge::setJavaVM(JavaVM* vm) { JniEnvironment::setJavaVM(vm); }
 

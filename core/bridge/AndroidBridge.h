@@ -23,6 +23,10 @@ public:
     // Every platform method the bridge calls, with its JNI signature.
     static const std::vector<PlatformMethod>& platformMethods();
 
+    // The class whose static methods are called, by its JNI name (a phone build names its own).
+    static void setMainActivityClass(const std::string& jniName);
+    static const std::string& getMainActivityClass();
+
     // Hands the VM to the bridge (the host does this once it created it); null takes it back.
     static void setJavaVM(JavaVM* vm);
     static JavaVM* getJavaVM();

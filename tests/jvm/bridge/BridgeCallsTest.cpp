@@ -152,4 +152,20 @@ TEST_F(JvmTest, CacheCleaningKeepsTheCurrentEventsFiles) {
               (std::vector<std::string>{"Profile.jpg", "Slideshow_5_full_1.jpg", "UploadGallery_7_1_full.jpg"}));
 }
 
+TEST_F(JvmTest, MissingPlatformMethodsAnswerTheirEmptyValues) {
+    struct Restore {
+        ~Restore() { AndroidBridge::setMainActivityClass(AndroidBridge::kMainActivityClass); }
+    } restore;
+    AndroidBridge::setMainActivityClass("java/lang/Object"); // a class with none of the methods
+    jvmtest::writeFile(writable() + "PendingUpload_evt_000001_E1_U7.jpg", "x");
+    jvmtest::LogCapture log;
+    EXPECT_TRUE(PlatformBridge::hasNetworkConnection()) << "a platform that cannot tell counts as online";
+    EXPECT_EQ(PlatformBridge::getNextPendingUpload({}), "");
+    EXPECT_TRUE(PlatformBridge::getBookPrices().empty());
+    PlatformBridge::addLogToCrashlytics("line");
+    EXPECT_EQ(engine::MainThread::drain(), 1);
+    EXPECT_TRUE(log.contains("addLogToCrashlyticsJNI (Ljava/lang/String;)V not found"));
+    EXPECT_TRUE(JvmHost::takeRecordedCalls().empty());
+}
+
 } // namespace

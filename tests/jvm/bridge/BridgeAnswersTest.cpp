@@ -238,26 +238,58 @@ TEST_F(JvmPictureTest, TheCameraDeliversTheChosenPictureAndTheFileIsRemoved) {
     EXPECT_EQ(PlatformBridge::getInstance()->cameraDelegate, nullptr);
 }
 
-TEST_F(JvmPictureTest, ASidewaysPhotoIsDeliveredUpright) {
-    // Orientation 6: the stored picture must be turned 90 degrees clockwise, so its left half
-    // (red) ends up on top.
-    const std::string source = jvmtest::folders().root + "sideways.jpg";
-    jvmtest::writeFile(source, withOrientation(twoColourJpeg(), 6));
-    ASSERT_TRUE(JvmHost::setNextPhoto(source));
-    Picture delegate;
-    PlatformBridge::showPhotoPicker(&delegate);
-    ASSERT_TRUE(jvmtest::pumpUntil([&] { return delegate.calls > 0; }));
-    ASSERT_TRUE(delegate.texture);
-    EXPECT_EQ(delegate.texture->getPixelsWide(), 8);
-    EXPECT_EQ(delegate.texture->getPixelsHigh(), 16);
-    auto image = engine::Image::decode(reinterpret_cast<const std::uint8_t*>(delegate.bytes.data()), delegate.bytes.size());
-    ASSERT_TRUE(image.ok()) << image.error();
-    const std::uint8_t* top = image->pixel(4, 2);
-    const std::uint8_t* bottom = image->pixel(4, 13);
-    EXPECT_GT(top[0], 200);
-    EXPECT_LT(top[2], 60);
-    EXPECT_LT(bottom[0], 60);
-    EXPECT_GT(bottom[2], 200);
+// 16x8 in four quadrants: red top-left, green top-right, blue bottom-left, white bottom-right.
+std::string quadrantJpeg() {
+    engine::Image image;
+    image.width = 16;
+    image.height = 8;
+    image.pixels.resize(16 * 8 * 4);
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 16; x++) {
+            std::uint8_t* p = image.pixel(x, y);
+            bool right = x >= 8, bottom = y >= 4;
+            p[0] = (!right && !bottom) || (right && bottom) ? 255 : 0;
+            p[1] = right ? 255 : 0;
+            p[2] = bottom ? 255 : 0;
+            p[3] = 255;
+        }
+    }
+    auto bytes = image.encode(engine::ImageFormat::JPEG, 95);
+    return std::string(bytes->begin(), bytes->end());
+}
+
+char colourAt(const engine::Image& image, int x, int y) {
+    const std::uint8_t* p = image.pixel(x, y);
+    bool r = p[0] > 128, g = p[1] > 128, b = p[2] > 128;
+    if (r && g && b) return 'W';
+    if (r && !g && !b) return 'R';
+    if (g && !r && !b) return 'G';
+    if (b && !r && !g) return 'B';
+    return '?';
+}
+
+TEST_F(JvmPictureTest, EveryExifOrientationIsTurnedUpright) {
+    struct Case {
+        int orientation;
+        const char* corners; // upright top-left, top-right, bottom-left
+    };
+    const Case cases[] = {{1, "RGB"}, {2, "GRW"}, {3, "WBG"}, {4, "BWR"}, {5, "RBG"}, {6, "BRW"}, {7, "WGB"}, {8, "GWR"}};
+    const std::string source = jvmtest::folders().root + "oriented.jpg";
+    for (const Case& c : cases) {
+        jvmtest::writeFile(source, withOrientation(quadrantJpeg(), c.orientation));
+        ASSERT_TRUE(JvmHost::setNextPhoto(source));
+        Picture delegate;
+        PlatformBridge::showPhotoPicker(&delegate);
+        ASSERT_TRUE(jvmtest::pumpUntil([&] { return delegate.calls > 0; })) << c.orientation;
+        auto image = engine::Image::decode(reinterpret_cast<const std::uint8_t*>(delegate.bytes.data()), delegate.bytes.size());
+        ASSERT_TRUE(image.ok()) << c.orientation;
+        bool turned = c.orientation >= 5;
+        EXPECT_EQ(image->width, turned ? 8 : 16) << c.orientation;
+        EXPECT_EQ(image->height, turned ? 16 : 8) << c.orientation;
+        std::string corners = {colourAt(*image, 1, 1), colourAt(*image, image->width - 2, 1),
+                               colourAt(*image, 1, image->height - 2)};
+        EXPECT_EQ(corners, c.corners) << "orientation " << c.orientation;
+    }
 }
 
 TEST_F(JvmPictureTest, NoPictureOrNoFileReachesTheDelegateAsNothing) {

@@ -43,8 +43,8 @@ void ReorderList::moveContent(Vec2 delta, float frameTime, bool skipScrollbar) {
     float d = along(delta);
     if (direction == ScrollDirection::Vertical) yOffset += d;
     else xOffset += d;
-    contentStartEdge += d;
-    contentEndEdge += d;
+    // The edges follow from the offset, so they never drift apart from it.
+    recalculateContentPos();
     Vec2 step = alongVector(d);
     for (ReorderListButton* entry : nodeEntries)
         if (entry->node && entry->node != draggedButton) entry->node->setPosition(entry->node->getPosition() + step);
@@ -94,7 +94,7 @@ void ReorderList::scrollStep() {
             applyDeceleration();
         }
     } else if (direction == ScrollDirection::Vertical) {
-        float gap = contentStartEdge - contentSize.height;
+        float gap = yOffset; // the start edge less the content height
         if (std::fabs(gap) > deceleration) {
             v = -gap / 4;
         } else {
@@ -102,11 +102,12 @@ void ReorderList::scrollStep() {
             if (gap != 0) moveContent(alongVector(-gap), lastFrameTime, false);
         }
     } else {
-        if (std::fabs(contentEndEdge) > deceleration) {
-            v = -contentEndEdge / 4;
+        float gap = xOffset; // the left edge
+        if (std::fabs(gap) > deceleration) {
+            v = -gap / 4;
         } else {
             v = 0;
-            if (contentEndEdge != 0) moveContent(alongVector(-contentEndEdge), lastFrameTime, false);
+            if (gap != 0) moveContent(alongVector(-gap), lastFrameTime, false);
         }
     }
     if (v != 0) moveContent(alongVector(v), lastFrameTime, false);

@@ -64,9 +64,12 @@ Tint parseColour(const std::string& text) {
     }
 }
 
+// Titles are short; a longer text is cut so that wrapping stays cheap.
+constexpr std::size_t kMaxLabelBytes = 600;
+
 std::string labelText(const std::string& text) {
     std::string out;
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = 0; i < text.size() && out.size() < kMaxLabelBytes;) {
         if (text.compare(i, 5, "&#010") == 0) {
             out.push_back('\n');
             i += 5;

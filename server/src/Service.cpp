@@ -5,6 +5,7 @@
 #include "BookRenderer.h"
 #include "Crypto.h"
 #include "DatabaseError.h"
+#include "DemoContent.h"
 #include "EventHandlers.h"
 #include "ImageHandlers.h"
 #include "InviteHandlers.h"
@@ -28,6 +29,7 @@ Service::Service(const std::string& dataDir) : m_pool(dataDir + "/service.db"), 
     {
         auto db = m_pool.borrow();
         Schema::migrate(*db);
+        DemoContent::seed(*db, m_files);
         std::set<std::string> referenced;
         for (const char* sql : {"SELECT file FROM event_images", "SELECT file FROM memos"}) {
             Statement st = db->prepare(sql);

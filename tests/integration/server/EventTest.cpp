@@ -45,6 +45,7 @@ TEST_F(EventTest, CreateListLookupAndSearch) {
     }
     EXPECT_TRUE(sawDemo);
     EXPECT_TRUE(sawOwn);
+    EXPECT_EQ(eventMask(auth, "20000000053"), "1111111111") << "the demonstration event comes with its cards";
     EXPECT_TRUE(std::regex_match(code, std::regex("[A-D][A-Z0-9]{7}"))) << code;
 
     // Search by short code in lower case, as another user: a single object with the ID.

@@ -99,7 +99,7 @@ void RenderTexture::clear(Color4F color) {
     markSceneChanged();
 }
 
-Image RenderTexture::newImage(bool withAlpha) {
+Image RenderTexture::readPixelsRaw() {
     Director::getInstance().getRenderer()->flush();
     Image image;
     image.width = m_width;
@@ -111,8 +111,14 @@ Image RenderTexture::newImage(bool withAlpha) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return image;
+}
+
+// GL rows come bottom first and hold premultiplied colour; images are top first with
+// straight alpha (or opaque).
+static void finishReadback(Image& image, bool withAlpha, bool alphaMatters = true) {
     image.flipVertically();
-    // The texture holds premultiplied colour; images carry straight alpha.
+    if (!alphaMatters) return; // JPEG drops the alpha channel anyway
     for (size_t i = 0; i < image.pixels.size(); i += 4) {
         unsigned a = image.pixels[i + 3];
         if (!withAlpha) {
@@ -123,6 +129,11 @@ Image RenderTexture::newImage(bool withAlpha) {
         for (int c = 0; c < 3; ++c)
             image.pixels[i + c] = static_cast<std::uint8_t>(std::min(255u, (image.pixels[i + c] * 255u + a / 2) / a));
     }
+}
+
+Image RenderTexture::newImage(bool withAlpha) {
+    Image image = readPixelsRaw();
+    finishReadback(image, withAlpha);
     return image;
 }
 
@@ -132,12 +143,15 @@ bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format, 
         return false;
     }
     std::string fullPath = FileUtils::getInstance().getWritablePath() + fileName;
-    auto image = std::make_shared<Image>(newImage(withAlpha && format == ImageFormat::PNG));
+    // Only the read-back runs here; the rest of the work is done by the save thread.
+    auto image = std::make_shared<Image>(readPixelsRaw());
+    bool keepAlpha = withAlpha && format == ImageFormat::PNG;
     // Reference counts are main-thread only: keep this alive by hand until the callback ran.
     RenderTexture* self = this;
     retain();
     ++g_pendingSaves;
-    saveQueue().post([image, fullPath, format, self, callback = std::move(callback)]() mutable {
+    saveQueue().post([image, fullPath, format, keepAlpha, self, callback = std::move(callback)]() mutable {
+        finishReadback(*image, keepAlpha, format == ImageFormat::PNG);
         Status saved = image->saveFile(fullPath, format, 90);
         if (!saved)
             Log::printf(LogLevel::Error, "Error: @RenderTexture::saveToFile() - %s: %s", fullPath.c_str(),

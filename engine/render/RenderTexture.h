@@ -45,6 +45,7 @@ protected:
     using Node::draw;
 
 private:
+    Image readPixelsRaw();
     unsigned m_framebuffer = 0, m_depthStencil = 0;
     unsigned m_generation = 0;
     int m_width = 0, m_height = 0;

@@ -120,14 +120,18 @@ bool parseSize(const char* text, int& w, int& h) { return std::sscanf(text, "%dx
 
 int main(int argc, char** argv) {
     bool headless = false;
+    bool outputGiven = false;
     std::string output = "engine-demo.png";
     int width = 720, height = 1280;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--headless")) headless = true;
-        else if (!std::strcmp(argv[i], "--output") && i + 1 < argc) output = argv[++i];
+        else if (!std::strcmp(argv[i], "--output") && i + 1 < argc) {
+            output = argv[++i];
+            outputGiven = true;
+        }
         else if (!std::strcmp(argv[i], "--size") && i + 1 < argc && parseSize(argv[i + 1], width, height)) ++i;
         else {
-            std::printf("usage: engine-demo [--headless] [--output FILE.png] [--size WxH]\n");
+            std::printf("usage: engine-demo [--headless] [--output FILE.png] [--size WxH]\n  windowed by default; with --output the frame is saved as a PNG and the demo exits\n");
             return !std::strcmp(argv[i], "--help") ? 0 : 2;
         }
     }
@@ -162,9 +166,16 @@ int main(int argc, char** argv) {
     director.setContext(window.value().get());
     auto scene = buildDemoScene();
     director.runWithScene(scene.get());
+    // With --output the window takes a screenshot after a few frames and closes.
+    int framesLeft = outputGiven ? 10 : -1;
     while (window.value()->pumpEvents(nullptr)) {
         auto start = std::chrono::steady_clock::now();
         director.mainLoop();
+        if (framesLeft > 0 && --framesLeft == 0) {
+            Status saved = director.captureScreen().saveFile(output, ImageFormat::PNG);
+            std::printf(saved ? "wrote %s\n" : "cannot write %s\n", output.c_str());
+            break;
+        }
         std::this_thread::sleep_until(start + std::chrono::duration<double>(director.getAnimationInterval()));
     }
     director.end();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,8 +88,9 @@ TEST_F(Navigator, BackStackStoresAndRestoresTheSessionValues) {
 }
 
 TEST_F(Navigator, RefusedTypesYieldNoSceneButStillRunTheChangeHooks) {
-    int hookCalls = 0;
-    SceneManager::addSceneChangeHook([&] { ++hookCalls; });
+    // Hooks stay registered for the process: count through shared state, not this frame.
+    auto hookCalls = std::make_shared<int>(0);
+    SceneManager::addSceneChangeHook([hookCalls] { ++*hookCalls; });
     _UIScene* before = SceneManager::getActiveScene();
     for (int type : {0, 1, 6, 20, 28, 29, 30, 31, 99, -3}) {
         m_log.clear();
@@ -96,7 +98,7 @@ TEST_F(Navigator, RefusedTypesYieldNoSceneButStillRunTheChangeHooks) {
         EXPECT_TRUE(logged("no scene found or not allowed for type:" + std::to_string(type))) << type;
         EXPECT_TRUE(logged("Error: @SceneManager::changeToScene() - scene is NULL!")) << type;
     }
-    EXPECT_EQ(hookCalls, 10);
+    EXPECT_EQ(*hookCalls, 10);
     EXPECT_EQ(SceneManager::getActiveScene(), before);
     EXPECT_TRUE(SceneManager::getInstance()->getBackStack().empty());
 }

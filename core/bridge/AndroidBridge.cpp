@@ -160,7 +160,8 @@ std::string AndroidBridge::getNextPendingUpload(const std::vector<std::string>&)
     if (!javaVMReady()) return {};
     std::string name;
     callNow(kNextPendingUpload, [&name](JNIEnv* env, jclass cls, jmethodID id) {
-        name = JniEnvironment::toString(env, static_cast<jstring>(env->CallStaticObjectMethod(cls, id)));
+        auto result = static_cast<jstring>(env->CallStaticObjectMethod(cls, id));
+        if (!env->ExceptionCheck()) name = JniEnvironment::toString(env, result);
     });
     if (!name.empty() && !isBareFileName(name)) {
         ENGINE_LOG_ERROR("Error: @AndroidBridge::getNextPendingUpload() - refused the file name [%s]", name.c_str());

@@ -306,6 +306,7 @@ TEST_F(JvmPictureTest, NoPictureOrNoFileReachesTheDelegateAsNothing) {
     JNIEnv* env = JniEnvironment::current();
     jclass bridgeClass = JniEnvironment::findClass(env, AndroidBridge::kBridgeClass);
     env->CallStaticVoidMethod(bridgeClass, env->GetStaticMethodID(bridgeClass, "didTakePicture", "(Z)V"), JNI_TRUE);
+    ASSERT_FALSE(JniEnvironment::clearException(env, "didTakePicture"));
     EXPECT_EQ(second.calls, 0) << "the answer must wait for the main thread's queue";
     engine::MainThread::drain();
     EXPECT_EQ(second.calls, 1);

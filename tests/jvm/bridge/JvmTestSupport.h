@@ -53,7 +53,10 @@ inline bool startJvm() {
                                                        {"sharedDir", folders().shared},
                                                        {"crashLog", folders().root + "crash.log"},
                                                        {"headless", "true"},
-                                                       {"recordCalls", "true"}});
+                                                       {"recordCalls", "true"}},
+                              // ZEDEZADA_JNI_CHECK=1 lets the VM check every JNI call the bridge makes.
+                              std::getenv("ZEDEZADA_JNI_CHECK") ? std::vector<std::string>{"-Xcheck:jni"}
+                                                                : std::vector<std::string>{});
     }();
     return started;
 }
@@ -99,6 +102,7 @@ inline void setSystemProperty(const std::string& key, const std::string& value) 
     jclass system = env->FindClass("java/lang/System");
     jmethodID set = env->GetStaticMethodID(system, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
     env->CallStaticObjectMethod(system, set, JniEnvironment::newString(env, key), JniEnvironment::newString(env, value));
+    JniEnvironment::clearException(env, "System.setProperty");
 }
 
 class LogCapture {

@@ -3,7 +3,11 @@
 
 #include "bridge/FTPFileDelegate.h"
 #include "bridge/GootenCheckoutDelegate.h"
+#include "frame/SceneManager.h"
+#include "frame/_UIScene.h"
 #include "scenes/checkout/GootenOrderItem.h"
+
+#include "engine/scene/Director.h"
 
 using jvmtest::JvmTest;
 using Calls = std::vector<std::vector<std::string>>;
@@ -166,6 +170,33 @@ TEST_F(JvmTest, MissingPlatformMethodsAnswerTheirEmptyValues) {
     EXPECT_EQ(engine::MainThread::drain(), 1);
     EXPECT_TRUE(log.contains("addLogToCrashlyticsJNI (Ljava/lang/String;)V not found"));
     EXPECT_TRUE(JvmHost::takeRecordedCalls().empty());
+}
+
+class PlainScene : public _UIScene {
+public:
+    explicit PlainScene(SceneType type) : _UIScene(type, 0, 0, 0) {}
+    void didEnter() override {}
+    void didExit() override {}
+    void didUpdate(float) override {}
+};
+
+TEST_F(JvmTest, TheCameraIsToldWhetherTheEventOptionsScreenIsActiveWhenTheCallRuns) {
+    engine::RefPtr<_UIScene> login(new PlainScene(Login_Scene));
+    engine::RefPtr<_UIScene> options(new PlainScene(Event_Options_Scene));
+    SceneManager::changeToScene(login.get(), TRANSITION_NONE, false);
+    PlatformBridge::bringUpCamera(nullptr); // asked on the login screen, runs on the event options screen
+    SceneManager::changeToScene(options.get(), TRANSITION_NONE, false);
+    engine::MainThread::drain();
+    PlatformBridge::bringUpCamera(nullptr);
+    SceneManager::changeToScene(login.get(), TRANSITION_NONE, false);
+    engine::MainThread::drain();
+    Calls cameraCalls;
+    for (const auto& call : JvmHost::takeRecordedCalls()) {
+        if (call[0] == "takePictureJNI") cameraCalls.push_back(call);
+    }
+    EXPECT_EQ(cameraCalls, (Calls{{"takePictureJNI", "true"}, {"takePictureJNI", "false"}}));
+    engine::Director::getInstance().end();
+    SceneManager::getInstance()->reset();
 }
 
 } // namespace

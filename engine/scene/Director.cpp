@@ -6,8 +6,12 @@
 #include "engine/render/GraphicsContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/EditBox.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TransitionSlideIn.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace engine {
 
@@ -148,7 +152,8 @@ bool Director::mainLoop(float dt) {
     }
     setNextScene();
     if (!m_context || !m_runningScene) return false;
-    if (m_drawnRevision == Node::sceneRevision()) return false; // nothing changed: keep the last picture
+    // Nothing changed: keep the last picture (the statistics overlay changes every frame).
+    if (m_drawnRevision == Node::sceneRevision() && !m_displayStats) return false;
     render();
     m_context->swapBuffers();
     return true;
@@ -159,10 +164,36 @@ void Director::render() {
     m_context->makeCurrent();
     m_renderer->beginFrame(m_context->defaultFramebuffer(), m_context->width(), m_context->height(), m_clearColor);
     m_runningScene->visit(*m_renderer, AffineTransform::identity(), false);
+    if (m_displayStats) drawStats();
     m_renderer->endFrame();
     m_drawCallsLastFrame = m_renderer->drawCallsThisFrame();
     m_drawnRevision = Node::sceneRevision();
     ++m_framesDrawn;
+}
+
+void Director::drawStats() {
+    // Frames per second over the last half second, the previous frame's draw calls.
+    double now = Clock::now();
+    ++m_statsFrames;
+    if (now - m_statsSince >= 0.5 || !m_statsLabel) {
+        double fps = m_statsSince > 0 && now > m_statsSince ? m_statsFrames / (now - m_statsSince) : 0;
+        char text[96];
+        std::snprintf(text, sizeof text, "%.1f fps  %d draws", fps, m_drawCallsLastFrame);
+        if (!m_statsLabel) {
+            m_statsLabel = Label::createWithSystemFont(text, "DejaVu Sans Mono", std::max(12.0f, m_winSize.height / 70));
+            m_statsLabel->setAnchorPoint(Vec2(0, 0));
+            m_statsLabel->setTextColor(Color4B(255, 255, 255, 255));
+        }
+        m_statsLabel->setString(text);
+        m_statsSince = now;
+        m_statsFrames = 0;
+    }
+    m_statsLabel->setPosition(4, 4);
+    Size s = m_statsLabel->getContentSize();
+    Vertex quad[4] = {{0, 0, {0, 0, 0, 160}, 0.5f, 0.5f}, {s.width + 8, 0, {0, 0, 0, 160}, 0.5f, 0.5f},
+                      {0, s.height + 8, {0, 0, 0, 160}, 0.5f, 0.5f}, {s.width + 8, s.height + 8, {0, 0, 0, 160}, 0.5f, 0.5f}};
+    m_renderer->drawQuad(nullptr, quad, nullptr, kBlendPremultiplied);
+    m_statsLabel->visit(*m_renderer, AffineTransform::identity(), false);
 }
 
 void Director::drawScene() {

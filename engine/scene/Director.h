@@ -16,6 +16,7 @@ class GraphicsContext;
 class Renderer;
 class Scene;
 class EditBox;
+class Label;
 
 // Keys the engine forwards to the edit box being edited.
 enum class KeyCode { Return, Backspace, Escape, Other };
@@ -89,6 +90,7 @@ private:
     Director();
     void setNextScene();
     void render();
+    void drawStats();
 
     Scheduler m_scheduler;
     ActionManager m_actionManager;
@@ -102,6 +104,9 @@ private:
     double m_animationInterval = 1.0 / 60.0;
     double m_lastFrameTime = -1;
     bool m_displayStats = false;
+    RefPtr<Label> m_statsLabel;
+    double m_statsSince = 0;
+    int m_statsFrames = 0;
     bool m_animating = true;
     bool m_paused = false;
     std::uint64_t m_drawnRevision = ~0ull;

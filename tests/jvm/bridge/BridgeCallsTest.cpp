@@ -172,6 +172,22 @@ TEST_F(JvmTest, MissingPlatformMethodsAnswerTheirEmptyValues) {
     EXPECT_TRUE(JvmHost::takeRecordedCalls().empty());
 }
 
+TEST_F(JvmTest, SharingCopiesThePictureAndTheWebViewOpensOnlyWebPages) {
+    jvmtest::writeFile(writable() + "SocialShare.jpg", "picture bytes");
+    PlatformBridge::shareImageOnSocialMedia("SocialShare.jpg");
+    PlatformBridge::shareImageOnSocialMedia("SocialShare.jpg");
+    jvmtest::LogCapture log;
+    PlatformBridge::showWebviewWithURL("https://example.com/support", "Zedezada Support");
+    PlatformBridge::showWebviewWithURL("file:///etc/passwd", "Sneaky");
+    engine::MainThread::drain();
+    ASSERT_TRUE(JvmHost::awaitIdle(5000));
+    auto shared = engine::FileUtils::getInstance().listFiles(jvmtest::folders().shared);
+    ASSERT_EQ(shared.size(), 2u) << "a second share must not replace the first";
+    for (const auto& name : shared) EXPECT_EQ(jvmtest::readFile(jvmtest::folders().shared + name), "picture bytes");
+    EXPECT_TRUE(log.contains("Web view \"Zedezada Support\": https://example.com/support")); // headless: logged
+    EXPECT_TRUE(log.contains("only web pages are opened, not file:///etc/passwd"));
+}
+
 class PlainScene : public _UIScene {
 public:
     explicit PlainScene(SceneType type) : _UIScene(type, 0, 0, 0) {}

@@ -9,7 +9,7 @@ import java.nio.file.StandardCopyOption;
 final class ShareSheet {
     private ShareSheet() {}
 
-    static void share(String name) {
+    static synchronized void share(String name) { // one at a time: two shares in one millisecond pick distinct names
         try {
             Path source = Path.of(name);
             if (!source.isAbsolute()) {

@@ -9,7 +9,8 @@ import java.nio.file.StandardCopyOption;
 final class ShareSheet {
     private ShareSheet() {}
 
-    static synchronized void share(String name) { // one at a time: two shares in one millisecond pick distinct names
+    // One at a time: two shares within one millisecond must still pick distinct names.
+    static synchronized void share(String name) {
         try {
             Path source = Path.of(name);
             if (!source.isAbsolute()) {

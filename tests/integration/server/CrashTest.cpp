@@ -70,6 +70,16 @@ TEST(CrashTest, KillDuringUploadsLeavesTheDatabaseIntactWithEveryAcceptedUpload)
     std::string id = event["evlst"]["event"]["EvtID"].asString();
     ASSERT_FALSE(id.empty());
 
+    // The demonstration event's cards are stored files too; count only what the uploads add.
+    auto countFiles = [&] {
+        std::size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dataDir + "/files")) {
+            (void)entry;
+            ++n;
+        }
+        return n;
+    };
+    const std::size_t seededFiles = countFiles();
     std::string picture = ServerFixture::jpeg(900, 700, 2);
     std::atomic<int> accepted{0};
     std::mutex mutex;
@@ -124,12 +134,7 @@ TEST(CrashTest, KillDuringUploadsLeavesTheDatabaseIntactWithEveryAcceptedUpload)
         EXPECT_EQ(image->body, picture) << "upload " << n;
     }
     // Every committed row has its whole file; files whose rows never committed are gone.
-    std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dataDir + "/files")) {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, mask.size());
+    EXPECT_EQ(countFiles() - seededFiles, mask.size());
     second.kill9();
     std::filesystem::remove_all(dataDir);
 }

@@ -1,15 +1,24 @@
 #include "frame/_UIScene.h"
 
 #include "frame/SceneManager.h"
+#include "widgets/Button.h"
+#include "widgets/TextLabel.h"
+#include "widgets/UIMessageBox.h"
 
+#include "engine/base/Log.h"
+#include "engine/render/ShaderCache.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Sprite.h"
+
+using engine::Size;
+using engine::Vec2;
 
 _UIScene::_UIScene(SceneType type, int withBackground, int withTitleBar, int withBackButton) : sceneType(type) {
     withBackgroundFlag = withBackground == 1;
     withTitleBarFlag = withTitleBar == 1;
     withBackButtonFlag = withBackButton == 1;
-    engine::Size win = engine::Director::getInstance().getWinSize();
+    Size win = engine::Director::getInstance().getWinSize();
     winWidth = win.width;
     winHeight = win.height;
     navBarHeight = 0.052f * winHeight;
@@ -19,6 +28,42 @@ _UIScene::_UIScene(SceneType type, int withBackground, int withTitleBar, int wit
     bottomLayer = engine::Layer::create(this);
     middleLayer = engine::Layer::create(this);
     topLayer = engine::Layer::create(this);
+
+    if (withBackgroundFlag) {
+        if (engine::Texture* texture = AssetManager::getTexture("dm_bg.jpg")) {
+            auto sprite = engine::Sprite::createWithTexture(texture);
+            sprite->setAnchorPoint(Vec2(0, 0));
+            sprite->setPosition(0, 0);
+            Size size = texture->getContentSize();
+            sprite->setScale(winWidth / size.width, winHeight / size.height);
+            backgroundLayer->addChild(sprite.get());
+            background = sprite.get();
+        }
+    }
+    if (withTitleBarFlag) {
+        if (engine::Texture* texture = AssetManager::getTexture("dm_titleSmall.png")) {
+            auto sprite = engine::Sprite::createWithTexture(texture);
+            sprite->setAnchorPoint(Vec2(0, 1));
+            sprite->setPosition(0, winHeight);
+            Size size = texture->getContentSize();
+            float scale = winWidth / size.width;
+            if (size.height * scale > 0.1f * winHeight) scale = 0.1f * winHeight / size.height;
+            sprite->setScale(scale);
+            backgroundLayer->addChild(sprite.get());
+            titleBar = sprite.get();
+            titleBarHeight = size.height * scale;
+        }
+    }
+    if (withBackButtonFlag) {
+        if (engine::Texture* texture = AssetManager::getTexture("dm_backButton.png")) {
+            float width = 0.08f * winWidth;
+            float y = titleBar ? winHeight - titleBarHeight / 2 + width / 2 : 0.99f * winHeight;
+            auto button = Button::create(topLayer.get(), Vec2(0.02f * winWidth, y), texture, Vec2(0, 1));
+            button->setScale(width / texture->getContentSize().width);
+            button->setReleasedCallback([this](IButton* b) { backPushed(b); });
+            backButton = button.get();
+        }
+    }
     alive = true;
 }
 
@@ -59,4 +104,157 @@ void _UIScene::onExit() {
     unscheduleUpdate();
     engine::Scene::onExit();
     didExit();
+}
+
+namespace {
+struct NavBarSlot {
+    const char* label;
+    void (_UIScene::*action)(IButton*);
+};
+// In bit order.
+const NavBarSlot kNavBarSlots[8] = {
+    {"   Home", &_UIScene::homePushed},     {"Inbox", &_UIScene::inboxPushed}, {"Sent", &_UIScene::sentPushed},
+    {"My Events", &_UIScene::myEventsPushed}, {"Add Quillet", &_UIScene::addPushed}, {"Clear", &_UIScene::clearPushed},
+    {"Next", &_UIScene::nextPushed},         {"Send", &_UIScene::sendPushed},
+};
+const engine::Color4B kWhite(255, 255, 255, 255);
+
+// A child of a stretched button keeps its own proportions.
+void undoParentScale(engine::Node* child, const engine::Node* parent) {
+    float sx = parent->getScaleX(), sy = parent->getScaleY();
+    if (sx == 0 || sy == 0) return;
+    child->setPosition(child->getPositionX() / sx, child->getPositionY() / sy);
+    child->Node::setScale(child->getScaleX() / sx, child->getScaleY() / sy);
+}
+} // namespace
+
+int _UIScene::getNavBarButtonCount(int mask) {
+    int count = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        if (mask & (1 << bit)) ++count;
+    return count;
+}
+
+void _UIScene::addNavBarWithButtons(int mask) {
+    int n = getNavBarButtonCount(mask);
+    if (n == 0) return;
+    Size size(winWidth / static_cast<float>(n), navBarHeight);
+    int textureNumber = std::min(n, 4); // the bar has pictures for one to four buttons
+    engine::Texture* texture = AssetManager::getTexture("dm_navBarButton" + std::to_string(textureNumber) + ".png");
+    float x = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (!(mask & (1 << bit))) continue;
+        auto action = kNavBarSlots[bit].action;
+        createNavBarButton(navBarButtons[static_cast<size_t>(bit)], kNavBarSlots[bit].label, x, texture, size,
+                           [this, action](IButton* b) { (this->*action)(b); });
+    }
+    Button* home = navBarButtons[0];
+    if (!(mask & 1) || !home) return;
+    home->setDimChildren(false);
+    static const float kIconPlace[4] = {0.4f, 0.25f, 0.2f, 0.15f};
+    if (engine::Texture* icon = AssetManager::getTexture("dm_homeButton.png")) {
+        auto sprite = engine::Sprite::createWithTexture(icon);
+        sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
+        sprite->setPosition(size.width * kIconPlace[textureNumber - 1], navBarHeight / 2);
+        sprite->setScale(0.06f * winWidth / icon->getContentSize().width);
+        home->addChild(sprite.get());
+        undoParentScale(sprite.get(), home);
+    }
+}
+
+void _UIScene::createNavBarButton(Button*& slot, const std::string& label, float& x, engine::Texture* texture,
+                                  Size size, const ButtonCallback& callback) {
+    float fontSize = std::min(0.6f * navBarHeight, 0.04f * winHeight);
+    engine::RefPtr<Button> button;
+    if (texture) {
+        button = Button::create(topLayer.get(), Vec2(x, 0), texture, Vec2(0, 0));
+        Size textureSize = texture->getContentSize();
+        button->setScale(size.width / textureSize.width, size.height / textureSize.height);
+    } else {
+        // Without the picture the bar still works.
+        button = Button::create(topLayer.get(), Vec2(x, 0), size, engine::Color4B(60, 60, 60, 255), Vec2(0, 0));
+    }
+    button->setReleasedCallback(callback);
+    auto text = TextLabel::create(button.get(), Vec2(size.width / 2, size.height / 2), label, fontSize, kWhite,
+                                  Vec2(0.5f, 0.5f), "fonts/ThonburiBold.ttf");
+    undoParentScale(text.get(), button.get());
+    slot = button.get();
+    x += size.width;
+}
+
+void _UIScene::addSceneLabel(TextureID id) {
+    if (id == 0) return;
+    engine::Texture* texture = AssetManager::getTexture(id);
+    if (!texture) return;
+    auto sprite = engine::Sprite::createWithTexture(texture);
+    sprite->setAnchorPoint(Vec2(0, 1));
+    sprite->setPosition(0.02f * winWidth, 0.91f * winHeight);
+    sprite->setScale(0.04f * winHeight / texture->getContentSize().height);
+    topLayer->addChild(sprite.get());
+    sceneLabel = sprite.get();
+}
+
+engine::RefPtr<Button> _UIScene::newButton(engine::Node* parent, Vec2 position, Size size, const ButtonCallback& callback,
+                                           const std::string& label, engine::Texture* icon, Vec2 anchor,
+                                           float iconScale) {
+    // Measured once, at the first button.
+    static const int borderWidth = static_cast<int>(0.003f * winHeight);
+    auto button = Button::create(parent, position, size, engine::Color4B(0, 0, 0, 0),
+                                 engine::Color4B(255, 255, 255, 37), borderWidth, engine::Color4B(255, 255, 255, 37),
+                                 anchor);
+    if (icon || !label.empty()) addLabelAndIconToButton(button.get(), label, icon, 0, "fonts/Thonburi.ttf", iconScale);
+    button->setReleasedCallback(callback);
+    return button;
+}
+
+void _UIScene::addLabelAndIconToButton(Button* button, const std::string& label, engine::Texture* icon, float fontSize,
+                                       const std::string& fontFile, float iconScale) {
+    if (!button) return;
+    Size size = button->getContentSize();
+    float margin = 0.06f * size.width;
+    if (!icon) {
+        if (!label.empty()) button->setLabel(label, fontSize, kWhite, "fonts/Thonburi.ttf");
+        return;
+    }
+    auto sprite = engine::Sprite::createWithTexture(icon);
+    sprite->setAnchorPoint(Vec2(0, 0.5f));
+    sprite->setPosition(margin, size.height / 2);
+    float iconHeight = icon->getContentSize().height;
+    if (iconHeight > 0) sprite->setScale(iconScale * size.height / iconHeight);
+    button->addChild(sprite.get());
+    if (label.empty()) return;
+    float iconRight = margin + sprite->getBoundingBox().size.width;
+    float width = size.width - iconRight - 3 * margin;
+    TextLabel::create(button, Vec2(iconRight + margin, size.height / 2), label, Size(std::max(width, 1.0f), size.height),
+                      fontSize, engine::Color4B(0, 0, 0, 0), kWhite, Vec2(0, 0.5f), 0, engine::Color4B(0, 0, 0, 0),
+                      fontFile, false);
+}
+
+bool _UIScene::applyShader(engine::Node* node, const std::string& name) {
+    auto* sprite = dynamic_cast<engine::Sprite*>(node);
+    if (!sprite) {
+        engine::Log::printf(engine::LogLevel::Error, "Error: @_UIScene::applyShader() - %s needs a sprite", name.c_str());
+        return false;
+    }
+    engine::ShaderProgram* program =
+        engine::ShaderCache::getInstance().getOrCreateFromFiles(name, name + ".vsh", name + ".fsh");
+    if (!program) {
+        engine::Log::printf(engine::LogLevel::Error, "Error: @_UIScene::applyShader() - cannot build %s", name.c_str());
+        return false;
+    }
+    program->updateUniforms();
+    sprite->setProgram(program);
+    return true;
+}
+
+void _UIScene::displayNetworkRequiredMsg() {
+    UIMessageBox::createMessageBox(nullptr, "No Internet Connection!",
+                                   "An internet connection is required to use this feature. Please try again later.", 1,
+                                   "Okay");
+}
+
+void _UIScene::displayNetworkErrorMsg(const std::string& title) {
+    UIMessageBox::createMessageBox(nullptr, title.empty() ? "Error" : title,
+                                   "Something went wrong. Please check your network connection then try again.", 1,
+                                   "Okay");
 }

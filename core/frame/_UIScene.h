@@ -1,19 +1,30 @@
 #pragma once
 
+#include "frame/AssetManager.h"
 #include "frame/SceneType.h"
 
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
 
 #include <array>
+#include <functional>
+#include <string>
 
+namespace engine {
+class Texture;
+}
 class IButton;
 class Button;
 
-// Base of every screen: a white backdrop and three drawing layers above it, and the
-// enter/update/exit moments, which a screen only receives while it is the active one.
+// Base of every screen: a white backdrop with an optional background picture, title bar and
+// back button, three drawing layers above it, an optional navigation bar and scene label,
+// shared builders, and the enter/update/exit moments, which a screen only receives while it
+// is the active one.
 class _UIScene : public engine::Scene {
 public:
+    using ButtonCallback = std::function<void(IButton*)>;
+
+    // Each flag counts only when it equals 1.
     _UIScene(SceneType type, int withBackground, int withTitleBar, int withBackButton);
     ~_UIScene() override;
 
@@ -34,6 +45,23 @@ public:
     void onExit() override;
     void update(float dt) override;
     const char* kindName() const override { return "UIScene"; }
+
+    // Bits 0..7: Home, Inbox, Sent, My Events, Add, Clear, Next, Send.
+    void addNavBarWithButtons(int mask);
+    static int getNavBarButtonCount(int mask);
+    void createNavBarButton(Button*& slot, const std::string& label, float& x, engine::Texture* texture,
+                            engine::Size size, const ButtonCallback& callback);
+    void addSceneLabel(TextureID id);
+    engine::RefPtr<Button> newButton(engine::Node* parent, engine::Vec2 position, engine::Size size,
+                                     const ButtonCallback& callback, const std::string& label = "",
+                                     engine::Texture* icon = nullptr, engine::Vec2 anchor = {0.5f, 0.5f},
+                                     float iconScale = 0.6f);
+    void addLabelAndIconToButton(Button* button, const std::string& label, engine::Texture* icon, float fontSize,
+                                 const std::string& fontFile, float iconScale);
+    // The program from name + ".vsh" and name + ".fsh"; false (logged) when it cannot be built.
+    bool applyShader(engine::Node* node, const std::string& name);
+    void displayNetworkRequiredMsg();
+    void displayNetworkErrorMsg(const std::string& title);
 
     SceneType sceneType;
     bool needsDidEnter = true;

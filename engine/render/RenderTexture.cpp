@@ -77,10 +77,7 @@ void RenderTexture::beginWithClear(Color4F color) {
 
 void RenderTexture::draw(Node* node) {
     if (!m_active || !node) return;
-    AffineTransform parent =
-        node->getParent() ? node->getParent()->getNodeToWorldTransform() : AffineTransform::identity();
-    // Drawn relative to this texture, not the screen: nodes keep only their own transform.
-    (void)parent;
+    // Drawn relative to this texture, not the screen: the node keeps only its own transform.
     node->visit(*Director::getInstance().getRenderer(), AffineTransform::identity(), true);
 }
 

@@ -9,6 +9,11 @@
 
 #include "engine/scene/Director.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The Java VM lives until the process ends and keeps its allocations: leak reports would be its own.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
+
 using jvmtest::JvmTest;
 using Calls = std::vector<std::vector<std::string>>;
 

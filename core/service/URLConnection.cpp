@@ -67,7 +67,7 @@ bool parseJson(const std::string& text, Json::Value& out, std::string& errors) {
         return std::unique_ptr<Json::CharReader>(builder.newCharReader());
     }();
     try {
-        return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
+        if (reader->parse(text.data(), text.data() + text.size(), &out, &errors)) return true;
     } catch (const std::exception& e) {
         errors = e.what();
     } catch (...) {

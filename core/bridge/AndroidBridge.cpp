@@ -20,18 +20,21 @@ constexpr Method kSelectPicture{"selectPictureJNI", "()V"};
 constexpr Method kTakePicture{"takePictureJNI", "(Z)V"};
 constexpr Method kShowWebview{"showWebviewJNI", "(Ljava/lang/String;Ljava/lang/String;)V"};
 constexpr Method kGetContacts{"getContactsJNI", "()V"};
-constexpr Method kSendEmail{"sendEmailJNI",
-                            "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"};
+constexpr Method kSendEmail{
+    "sendEmailJNI",
+    "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"};
 constexpr Method kHasNetwork{"hasNetworkConnectionJNI", "()Z"};
 constexpr Method kClearOldFiles{"clearOldFilesWithPrefixJNI", "(Ljava/lang/String;Ljava/lang/String;)V"};
 constexpr Method kNextPendingUpload{"getNextPendingUploadJNI", "()Ljava/lang/String;"};
 constexpr Method kSharePhoto{"sharePhotoOnSocialMediaJNI", "(Ljava/lang/String;)V"};
 constexpr Method kCrashLog{"addLogToCrashlyticsJNI", "(Ljava/lang/String;)V"};
 constexpr Method kBookPrices{"getBookPricesJNI", "()[Ljava/lang/String;"};
-constexpr Method kShippingCost{"getShippingCostJNI", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V"};
+constexpr Method kShippingCost{"getShippingCostJNI",
+                               "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V"};
 constexpr Method kCheckout{"displayGootenCheckoutJNI", "()V"};
-constexpr Method kVerifyAddress{"verifyAddressJNI",
-                                "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"};
+constexpr Method kVerifyAddress{
+    "verifyAddressJNI",
+    "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"};
 constexpr Method kSubmitOrder{"submitGootenOrderJNI",
                               "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
                               "Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
@@ -75,7 +78,9 @@ void post(const Method& method, Call call) {
     engine::MainThread::post([method, call = std::move(call)] { callNow(method, call); });
 }
 
-jstring str(JNIEnv* env, const std::string& text) { return JniEnvironment::newString(env, text); }
+jstring str(JNIEnv* env, const std::string& text) {
+    return JniEnvironment::newString(env, text);
+}
 
 bool activeSceneIsEventOptions() {
     _UIScene* scene = SceneManager::getActiveScene();
@@ -86,19 +91,27 @@ bool activeSceneIsEventOptions() {
 
 const std::vector<AndroidBridge::PlatformMethod>& AndroidBridge::platformMethods() {
     static const std::vector<PlatformMethod> methods = {
-        kSelectPicture, kTakePicture,  kShowWebview,    kGetContacts,  kSendEmail,   kHasNetwork,
-        kClearOldFiles, kNextPendingUpload, kSharePhoto, kCrashLog,    kBookPrices,  kShippingCost,
-        kCheckout,      kVerifyAddress, kSubmitOrder,   kFtpFile};
+        kSelectPicture, kTakePicture,       kShowWebview, kGetContacts, kSendEmail,  kHasNetwork,
+        kClearOldFiles, kNextPendingUpload, kSharePhoto,  kCrashLog,    kBookPrices, kShippingCost,
+        kCheckout,      kVerifyAddress,     kSubmitOrder, kFtpFile};
     return methods;
 }
 
-void AndroidBridge::setMainActivityClass(const std::string& jniName) { mainActivityClass() = jniName; }
+void AndroidBridge::setMainActivityClass(const std::string& jniName) {
+    mainActivityClass() = jniName;
+}
 
-const std::string& AndroidBridge::getMainActivityClass() { return mainActivityClass(); }
+const std::string& AndroidBridge::getMainActivityClass() {
+    return mainActivityClass();
+}
 
-void AndroidBridge::setJavaVM(JavaVM* vm) { JniEnvironment::setJavaVM(vm); }
+void AndroidBridge::setJavaVM(JavaVM* vm) {
+    JniEnvironment::setJavaVM(vm);
+}
 
-JavaVM* AndroidBridge::getJavaVM() { return JniEnvironment::getJavaVM(); }
+JavaVM* AndroidBridge::getJavaVM() {
+    return JniEnvironment::getJavaVM();
+}
 
 void AndroidBridge::showPhotoPicker() {
     if (!javaVMReady()) return;
@@ -109,7 +122,8 @@ void AndroidBridge::bringUpCamera() {
     if (!javaVMReady()) return;
     post(kTakePicture, [](JNIEnv* env, jclass cls, jmethodID id) {
         // Decided when the call runs: the scene may change before the next tick.
-        env->CallStaticVoidMethod(cls, id, static_cast<jboolean>(activeSceneIsEventOptions() ? JNI_TRUE : JNI_FALSE));
+        env->CallStaticVoidMethod(cls, id,
+                                  static_cast<jboolean>(activeSceneIsEventOptions() ? JNI_TRUE : JNI_FALSE));
     });
 }
 
@@ -126,7 +140,8 @@ void AndroidBridge::getContacts() {
 }
 
 void AndroidBridge::sendEmail(EmailSenderDelegate*, const std::string& to, const std::string& subject,
-                              const std::string& plainText, const std::string& html, const std::string& attachment) {
+                              const std::string& plainText, const std::string& html,
+                              const std::string& attachment) {
     if (!javaVMReady()) return;
     ENGINE_LOG_INFO("Plain Text: [%s]", plainText.c_str());
     ENGINE_LOG_INFO("HTML: [%s]", html.c_str());
@@ -164,7 +179,8 @@ std::string AndroidBridge::getNextPendingUpload(const std::vector<std::string>&)
         if (!env->ExceptionCheck()) name = JniEnvironment::toString(env, result);
     });
     if (!name.empty() && !isBareFileName(name)) {
-        ENGINE_LOG_ERROR("Error: @AndroidBridge::getNextPendingUpload() - refused the file name [%s]", name.c_str());
+        ENGINE_LOG_ERROR("Error: @AndroidBridge::getNextPendingUpload() - refused the file name [%s]",
+                         name.c_str());
         return {};
     }
     return name;
@@ -177,12 +193,16 @@ bool AndroidBridge::isBareFileName(const std::string& name) {
 
 void AndroidBridge::shareImageOnSocialMedia(const std::string& path) {
     if (!javaVMReady()) return;
-    post(kSharePhoto, [path](JNIEnv* env, jclass cls, jmethodID id) { env->CallStaticVoidMethod(cls, id, str(env, path)); });
+    post(kSharePhoto, [path](JNIEnv* env, jclass cls, jmethodID id) {
+        env->CallStaticVoidMethod(cls, id, str(env, path));
+    });
 }
 
 void AndroidBridge::addLogToCrashlytics(const std::string& text) {
     if (!javaVMReady()) return;
-    post(kCrashLog, [text](JNIEnv* env, jclass cls, jmethodID id) { env->CallStaticVoidMethod(cls, id, str(env, text)); });
+    post(kCrashLog, [text](JNIEnv* env, jclass cls, jmethodID id) {
+        env->CallStaticVoidMethod(cls, id, str(env, text));
+    });
 }
 
 bool AndroidBridge::isTablet() {
@@ -211,7 +231,8 @@ std::vector<PBPriceDetails> AndroidBridge::getBookPrices() {
 
 std::vector<PBPriceDetails> AndroidBridge::priceTableFromProducts(const std::vector<std::string>& products) {
     std::vector<PBPriceDetails> table;
-    for (int pages = 20; pages <= 80; pages += 10) table.emplace_back(pages, 0, 0);
+    for (int pages = 20; pages <= 80; pages += 10)
+        table.emplace_back(pages, 0, 0);
     for (const std::string& product : products) {
         std::vector<std::string> fields;
         size_t start = 0;
@@ -237,15 +258,17 @@ std::vector<PBPriceDetails> AndroidBridge::priceTableFromProducts(const std::vec
             }
         }
     }
-    for (PBPriceDetails& row : table) row.createStrings();
+    for (PBPriceDetails& row : table)
+        row.createStrings();
     return table;
 }
 
 void AndroidBridge::getShippingCost(const Address& address, const std::string& productID, int quantity) {
     if (!javaVMReady()) return;
-    post(kShippingCost, [state = address.state, zip = address.zip, productID, quantity](JNIEnv* env, jclass cls,
-                                                                                        jmethodID id) {
-        env->CallStaticVoidMethod(cls, id, str(env, state), str(env, zip), str(env, productID), static_cast<jint>(quantity));
+    post(kShippingCost, [state = address.state, zip = address.zip, productID,
+                         quantity](JNIEnv* env, jclass cls, jmethodID id) {
+        env->CallStaticVoidMethod(cls, id, str(env, state), str(env, zip), str(env, productID),
+                                  static_cast<jint>(quantity));
     });
 }
 
@@ -257,8 +280,8 @@ void AndroidBridge::displayGootenCheckout() {
 void AndroidBridge::verifyAddress(const Address& address) {
     if (!javaVMReady()) return;
     post(kVerifyAddress, [address](JNIEnv* env, jclass cls, jmethodID id) {
-        env->CallStaticVoidMethod(cls, id, str(env, address.street1), str(env, address.street2), str(env, address.city),
-                                  str(env, address.state), str(env, address.zip));
+        env->CallStaticVoidMethod(cls, id, str(env, address.street1), str(env, address.street2),
+                                  str(env, address.city), str(env, address.state), str(env, address.zip));
     });
 }
 
@@ -273,8 +296,8 @@ void AndroidBridge::submitGootenOrder(GootenOrderItem* item) {
     // Copied now: the order may change before the call runs.
     std::vector<std::string> strings;
     for (const Address* a : {&item->shippingAddress, &item->billingAddress}) {
-        for (const std::string* field : {&a->firstName, &a->lastName, &a->street1, &a->street2, &a->city, &a->state,
-                                         &a->zip, &a->phone, &a->email}) {
+        for (const std::string* field : {&a->firstName, &a->lastName, &a->street1, &a->street2, &a->city,
+                                         &a->state, &a->zip, &a->phone, &a->email}) {
             strings.push_back(*field);
         }
     }
@@ -285,7 +308,8 @@ void AndroidBridge::submitGootenOrder(GootenOrderItem* item) {
     int shippingID = item->shippingMethod.id;
     post(kSubmitOrder, [strings, pages, quantity, shippingID, total](JNIEnv* env, jclass cls, jmethodID id) {
         std::array<jvalue, 24> args{};
-        for (size_t i = 0; i < strings.size(); i++) args[i].l = str(env, strings[i]);
+        for (size_t i = 0; i < strings.size(); i++)
+            args[i].l = str(env, strings[i]);
         args[20].l = JniEnvironment::newStringArray(env, pages);
         args[21].i = quantity;
         args[22].i = shippingID;

@@ -38,7 +38,8 @@ public:
     void showWebViewWithURL(const std::string& url, const std::string& title) override;
     void getContacts() override;
     void sendEmail(EmailSenderDelegate* delegate, const std::string& to, const std::string& subject,
-                   const std::string& plainText, const std::string& html, const std::string& attachment) override;
+                   const std::string& plainText, const std::string& html,
+                   const std::string& attachment) override;
     bool hasNetworkConnection() override;
     void clearOldFilesWithPrefix(const std::string& prefix, const std::string& eventID) override;
     std::string getNextPendingUpload(const std::vector<std::string>& list) override;
@@ -64,7 +65,8 @@ public:
     static void deliverFTPResult(bool success, const std::string& path);
     static void deliverShippingCost(int id, float price, const std::string& name);
     static void deliverVerifiedAddress(bool valid, const std::string& street1, const std::string& street2,
-                                       const std::string& city, const std::string& state, const std::string& zip);
+                                       const std::string& city, const std::string& state,
+                                       const std::string& zip);
     static void deliverCCNonce(const std::string& nonce);
     static void deliverOrderSubmitted(bool success);
     static void deliverContacts(const std::vector<std::string>& names, const std::vector<std::string>& emails,

@@ -44,13 +44,14 @@ void JNICALL didFTPFile(JNIEnv* env, jclass, jboolean success, jstring path) {
 }
 
 void JNICALL didGetShippingCost(JNIEnv* env, jclass, jint id, jfloat price, jstring name) {
-    MainThread::post([id = static_cast<int>(id), price = static_cast<float>(price), text = JniEnvironment::toString(env, name)] {
+    MainThread::post([id = static_cast<int>(id), price = static_cast<float>(price),
+                      text = JniEnvironment::toString(env, name)] {
         AndroidBridge::deliverShippingCost(id, price, text);
     });
 }
 
-void JNICALL didVerifyAddress(JNIEnv* env, jclass, jboolean valid, jstring street1, jstring street2, jstring city,
-                              jstring state, jstring zip) {
+void JNICALL didVerifyAddress(JNIEnv* env, jclass, jboolean valid, jstring street1, jstring street2,
+                              jstring city, jstring state, jstring zip) {
     MainThread::post([ok = valid == JNI_TRUE, s1 = JniEnvironment::toString(env, street1),
                       s2 = JniEnvironment::toString(env, street2), c = JniEnvironment::toString(env, city),
                       st = JniEnvironment::toString(env, state), z = JniEnvironment::toString(env, zip)] {
@@ -59,16 +60,19 @@ void JNICALL didVerifyAddress(JNIEnv* env, jclass, jboolean valid, jstring stree
 }
 
 void JNICALL didGetCCNonce(JNIEnv* env, jclass, jstring nonce) {
-    MainThread::post([token = JniEnvironment::toString(env, nonce)] { AndroidBridge::deliverCCNonce(token); });
+    MainThread::post(
+        [token = JniEnvironment::toString(env, nonce)] { AndroidBridge::deliverCCNonce(token); });
 }
 
 void JNICALL didSubmitGootenOrder(JNIEnv*, jclass, jboolean success) {
     MainThread::post([ok = success == JNI_TRUE] { AndroidBridge::deliverOrderSubmitted(ok); });
 }
 
-void JNICALL didGetContacts(JNIEnv* env, jclass, jobjectArray names, jobjectArray emails, jobjectArray details) {
-    MainThread::post([n = JniEnvironment::toStrings(env, names), e = JniEnvironment::toStrings(env, emails),
-                      d = JniEnvironment::toStrings(env, details)] { AndroidBridge::deliverContacts(n, e, d); });
+void JNICALL didGetContacts(JNIEnv* env, jclass, jobjectArray names, jobjectArray emails,
+                            jobjectArray details) {
+    MainThread::post(
+        [n = JniEnvironment::toStrings(env, names), e = JniEnvironment::toStrings(env, emails),
+         d = JniEnvironment::toStrings(env, details)] { AndroidBridge::deliverContacts(n, e, d); });
 }
 
 void JNICALL platformLog(JNIEnv* env, jclass, jint level, jstring line) {
@@ -83,14 +87,19 @@ constexpr const char* kString = "Ljava/lang/String;";
 bool AndroidBridge::registerNatives(JNIEnv* env) {
     jclass bridge = JniEnvironment::findClass(env, kBridgeClass);
     if (!bridge) return false;
-    static const std::string verifySignature = std::string("(Z") + kString + kString + kString + kString + kString + ")V";
-    static const std::string contactsSignature = "([Ljava/lang/String;[Ljava/lang/String;[Ljava/lang/String;)V";
+    static const std::string verifySignature =
+        std::string("(Z") + kString + kString + kString + kString + kString + ")V";
+    static const std::string contactsSignature =
+        "([Ljava/lang/String;[Ljava/lang/String;[Ljava/lang/String;)V";
     const JNINativeMethod methods[] = {
-        {const_cast<char*>("didSelectPicture"), const_cast<char*>("(Z)V"), reinterpret_cast<void*>(&didSelectPicture)},
-        {const_cast<char*>("didTakePicture"), const_cast<char*>("(Z)V"), reinterpret_cast<void*>(&didTakePicture)},
+        {const_cast<char*>("didSelectPicture"), const_cast<char*>("(Z)V"),
+         reinterpret_cast<void*>(&didSelectPicture)},
+        {const_cast<char*>("didTakePicture"), const_cast<char*>("(Z)V"),
+         reinterpret_cast<void*>(&didTakePicture)},
         {const_cast<char*>("didSendEmail"), const_cast<char*>("(ZLjava/lang/String;)V"),
          reinterpret_cast<void*>(&didSendEmail)},
-        {const_cast<char*>("didFTPFile"), const_cast<char*>("(ZLjava/lang/String;)V"), reinterpret_cast<void*>(&didFTPFile)},
+        {const_cast<char*>("didFTPFile"), const_cast<char*>("(ZLjava/lang/String;)V"),
+         reinterpret_cast<void*>(&didFTPFile)},
         {const_cast<char*>("didGetShippingCost"), const_cast<char*>("(IFLjava/lang/String;)V"),
          reinterpret_cast<void*>(&didGetShippingCost)},
         {const_cast<char*>("didVerifyAddress"), const_cast<char*>(verifySignature.c_str()),
@@ -101,7 +110,8 @@ bool AndroidBridge::registerNatives(JNIEnv* env) {
          reinterpret_cast<void*>(&didSubmitGootenOrder)},
         {const_cast<char*>("didGetContacts"), const_cast<char*>(contactsSignature.c_str()),
          reinterpret_cast<void*>(&didGetContacts)},
-        {const_cast<char*>("log"), const_cast<char*>("(ILjava/lang/String;)V"), reinterpret_cast<void*>(&platformLog)},
+        {const_cast<char*>("log"), const_cast<char*>("(ILjava/lang/String;)V"),
+         reinterpret_cast<void*>(&platformLog)},
     };
     if (env->RegisterNatives(bridge, methods, static_cast<jint>(std::size(methods))) != JNI_OK) {
         JniEnvironment::clearException(env, "RegisterNatives");
@@ -113,7 +123,8 @@ bool AndroidBridge::registerNatives(JNIEnv* env) {
 
 void AndroidBridge::deliverPicture(bool camera, bool success) {
     PlatformBridge* bridge = PlatformBridge::existingInstance();
-    if (!bridge || !(camera ? static_cast<void*>(bridge->cameraDelegate) : static_cast<void*>(bridge->photoPickerDelegate))) {
+    if (!bridge || !(camera ? static_cast<void*>(bridge->cameraDelegate)
+                            : static_cast<void*>(bridge->photoPickerDelegate))) {
         return;
     }
     engine::RefPtr<engine::Texture> texture;
@@ -167,7 +178,8 @@ void AndroidBridge::deliverShippingCost(int id, float price, const std::string& 
 }
 
 void AndroidBridge::deliverVerifiedAddress(bool valid, const std::string& street1, const std::string& street2,
-                                           const std::string& city, const std::string& state, const std::string& zip) {
+                                           const std::string& city, const std::string& state,
+                                           const std::string& zip) {
     ENGINE_LOG_INFO("AndroidBridge::didVerifyAddress");
     PlatformBridge* bridge = PlatformBridge::existingInstance();
     if (!bridge || !bridge->checkoutDelegate) return;
@@ -193,7 +205,8 @@ void AndroidBridge::deliverOrderSubmitted(bool success) {
     if (bridge && bridge->checkoutDelegate) bridge->checkoutDelegate->didSubmitOrder(success);
 }
 
-void AndroidBridge::deliverContacts(const std::vector<std::string>& names, const std::vector<std::string>& emails,
+void AndroidBridge::deliverContacts(const std::vector<std::string>& names,
+                                    const std::vector<std::string>& emails,
                                     const std::vector<std::string>& details) {
     ENGINE_LOG_INFO("AndroidBridge::didGetContacts");
     PlatformBridge* bridge = PlatformBridge::existingInstance();
@@ -201,8 +214,9 @@ void AndroidBridge::deliverContacts(const std::vector<std::string>& names, const
     // Arrays of different lengths: only the indices all three have make whole contacts.
     std::size_t count = std::min({names.size(), emails.size(), details.size()});
     if (count != names.size() || count != emails.size() || count != details.size()) {
-        ENGINE_LOG_ERROR("Error: @AndroidBridge::didGetContacts() - the contact lists differ in length (%zu, %zu, %zu)",
-                         names.size(), emails.size(), details.size());
+        ENGINE_LOG_ERROR(
+            "Error: @AndroidBridge::didGetContacts() - the contact lists differ in length (%zu, %zu, %zu)",
+            names.size(), emails.size(), details.size());
     }
     std::vector<Contact> contacts(count);
     for (std::size_t i = 0; i < count; i++) {

@@ -20,7 +20,8 @@ public:
     virtual void showWebViewWithURL(const std::string& url, const std::string& title) = 0;
     virtual void getContacts() = 0;
     virtual void sendEmail(EmailSenderDelegate* delegate, const std::string& to, const std::string& subject,
-                           const std::string& plainText, const std::string& html, const std::string& attachment) = 0;
+                           const std::string& plainText, const std::string& html,
+                           const std::string& attachment) = 0;
     virtual bool hasNetworkConnection() = 0;
     virtual void clearOldFilesWithPrefix(const std::string& prefix, const std::string& eventID) = 0;
     virtual std::string getNextPendingUpload(const std::vector<std::string>& list) = 0;

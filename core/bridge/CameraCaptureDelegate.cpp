@@ -2,4 +2,6 @@
 
 #include "bridge/PlatformBridge.h"
 
-CameraCaptureDelegate::~CameraCaptureDelegate() { PlatformBridge::delegateDestroyed(this); }
+CameraCaptureDelegate::~CameraCaptureDelegate() {
+    PlatformBridge::delegateDestroyed(this);
+}

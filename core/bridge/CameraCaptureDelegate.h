@@ -10,5 +10,6 @@ class CameraCaptureDelegate {
 public:
     virtual ~CameraCaptureDelegate();
     // bytes stay valid only during the call; keep a copy if needed.
-    virtual void didTakeCameraShot(engine::Texture* texture, const unsigned char* bytes, std::size_t length) = 0;
+    virtual void didTakeCameraShot(engine::Texture* texture, const unsigned char* bytes,
+                                   std::size_t length) = 0;
 };

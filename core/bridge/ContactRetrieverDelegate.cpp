@@ -2,4 +2,6 @@
 
 #include "bridge/PlatformBridge.h"
 
-ContactRetrieverDelegate::~ContactRetrieverDelegate() { PlatformBridge::delegateDestroyed(this); }
+ContactRetrieverDelegate::~ContactRetrieverDelegate() {
+    PlatformBridge::delegateDestroyed(this);
+}

@@ -2,4 +2,6 @@
 
 #include "bridge/PlatformBridge.h"
 
-EmailSenderDelegate::~EmailSenderDelegate() { PlatformBridge::delegateDestroyed(this); }
+EmailSenderDelegate::~EmailSenderDelegate() {
+    PlatformBridge::delegateDestroyed(this);
+}

@@ -2,4 +2,6 @@
 
 #include "bridge/PlatformBridge.h"
 
-FTPFileDelegate::~FTPFileDelegate() { PlatformBridge::delegateDestroyed(this); }
+FTPFileDelegate::~FTPFileDelegate() {
+    PlatformBridge::delegateDestroyed(this);
+}

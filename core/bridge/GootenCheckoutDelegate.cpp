@@ -2,7 +2,9 @@
 
 #include "bridge/PlatformBridge.h"
 
-GootenCheckoutDelegate::~GootenCheckoutDelegate() { PlatformBridge::delegateDestroyed(this); }
+GootenCheckoutDelegate::~GootenCheckoutDelegate() {
+    PlatformBridge::delegateDestroyed(this);
+}
 
 void GootenCheckoutDelegate::didGetShippingMethod(ShippingMethod) {}
 void GootenCheckoutDelegate::didVerifyAddress(bool, Address) {}

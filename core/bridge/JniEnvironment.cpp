@@ -46,11 +46,14 @@ std::u16string toUtf16(const std::string& text) {
                 std::uint32_t value = b & (0x3F >> extra);
                 bool valid = true;
                 for (size_t k = 1; valid && k <= extra; k++) {
-                    if ((s[i + k] & 0xC0) != 0x80) valid = false;
-                    else value = (value << 6) | (s[i + k] & 0x3F);
+                    if ((s[i + k] & 0xC0) != 0x80)
+                        valid = false;
+                    else
+                        value = (value << 6) | (s[i + k] & 0x3F);
                 }
                 static const std::uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-                if (valid && value >= minimum[extra] && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF)) {
+                if (valid && value >= minimum[extra] && value <= 0x10FFFF &&
+                    (value < 0xD800 || value > 0xDFFF)) {
                     c = value;
                     length = extra + 1;
                 }
@@ -69,9 +72,13 @@ std::u16string toUtf16(const std::string& text) {
 }
 } // namespace
 
-void JniEnvironment::setJavaVM(JavaVM* vm) { s_vm.store(vm); }
+void JniEnvironment::setJavaVM(JavaVM* vm) {
+    s_vm.store(vm);
+}
 
-JavaVM* JniEnvironment::getJavaVM() { return s_vm.load(); }
+JavaVM* JniEnvironment::getJavaVM() {
+    return s_vm.load();
+}
 
 JNIEnv* JniEnvironment::current() {
     JavaVM* vm = s_vm.load();
@@ -79,7 +86,8 @@ JNIEnv* JniEnvironment::current() {
     JNIEnv* env = nullptr;
     jint status = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8);
     if (status == JNI_OK) return env;
-    if (status == JNI_EDETACHED && vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) == JNI_OK) return env;
+    if (status == JNI_EDETACHED && vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) == JNI_OK)
+        return env;
     ENGINE_LOG_ERROR("Error: @JniEnvironment::current() - unable to attach the thread to the Java VM");
     return nullptr;
 }
@@ -117,11 +125,14 @@ bool JniEnvironment::clearException(JNIEnv* env, const char* what) {
     std::string text = "unknown";
     if (error) {
         jclass throwable = env->FindClass("java/lang/Throwable");
-        jmethodID toStringMethod = throwable ? env->GetMethodID(throwable, "toString", "()Ljava/lang/String;") : nullptr;
+        jmethodID toStringMethod =
+            throwable ? env->GetMethodID(throwable, "toString", "()Ljava/lang/String;") : nullptr;
         if (toStringMethod) {
             auto message = static_cast<jstring>(env->CallObjectMethod(error, toStringMethod));
-            if (env->ExceptionCheck()) env->ExceptionClear();
-            else text = toString(env, message);
+            if (env->ExceptionCheck())
+                env->ExceptionClear();
+            else
+                text = toString(env, message);
             if (message) env->DeleteLocalRef(message);
         } else if (env->ExceptionCheck()) {
             env->ExceptionClear();
@@ -147,7 +158,8 @@ std::string JniEnvironment::toString(JNIEnv* env, jstring text) {
     out.reserve(static_cast<size_t>(length));
     for (jsize i = 0; i < length; i++) {
         std::uint32_t c = chars[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && chars[i + 1] >= 0xDC00 && chars[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && chars[i + 1] >= 0xDC00 &&
+            chars[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (chars[i + 1] - 0xDC00);
             i++;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -186,7 +198,8 @@ std::vector<std::string> JniEnvironment::toStrings(JNIEnv* env, jobjectArray tex
     return out;
 }
 
-JniLocalFrame::JniLocalFrame(JNIEnv* env, int capacity) : m_env(env), m_pushed(env && env->PushLocalFrame(capacity) == 0) {}
+JniLocalFrame::JniLocalFrame(JNIEnv* env, int capacity)
+    : m_env(env), m_pushed(env && env->PushLocalFrame(capacity) == 0) {}
 
 JniLocalFrame::~JniLocalFrame() {
     if (m_pushed) m_env->PopLocalFrame(nullptr);

@@ -35,17 +35,26 @@ bool JvmHost::start(const std::string& jarPath, const std::map<std::string, std:
     if (s_attempted) return s_started;
     s_attempted = true;
 
-    std::vector<std::string> options = {"-Djava.class.path=" + jarPath, "-Xrs", "-Xss1m", "-XX:+UseSerialGC",
-                                        "-XX:TieredStopAtLevel=1", "-Xmx256m", "-Dfile.encoding=UTF-8"};
+    std::vector<std::string> options = {"-Djava.class.path=" + jarPath,
+                                        "-Xrs",
+                                        "-Xss1m",
+                                        "-XX:+UseSerialGC",
+                                        "-XX:TieredStopAtLevel=1",
+                                        "-Xmx256m",
+                                        "-Dfile.encoding=UTF-8"};
     std::map<std::string, std::string> properties = settings;
-    if (!properties.count("writableDir")) properties["writableDir"] = engine::FileUtils::getInstance().getWritablePath();
-    for (const auto& [key, value] : properties) options.push_back("-Dzedezada." + key + "=" + value);
+    if (!properties.count("writableDir"))
+        properties["writableDir"] = engine::FileUtils::getInstance().getWritablePath();
+    for (const auto& [key, value] : properties)
+        options.push_back("-Dzedezada." + key + "=" + value);
     auto headless = properties.find("headless");
-    if (headless != properties.end() && headless->second == "true") options.push_back("-Djava.awt.headless=true");
+    if (headless != properties.end() && headless->second == "true")
+        options.push_back("-Djava.awt.headless=true");
     options.insert(options.end(), extraOptions.begin(), extraOptions.end());
 
     std::vector<JavaVMOption> vmOptions(options.size());
-    for (size_t i = 0; i < options.size(); i++) vmOptions[i].optionString = const_cast<char*>(options[i].c_str());
+    for (size_t i = 0; i < options.size(); i++)
+        vmOptions[i].optionString = const_cast<char*>(options[i].c_str());
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
     args.nOptions = static_cast<jint>(vmOptions.size());
@@ -56,12 +65,15 @@ bool JvmHost::start(const std::string& jarPath, const std::map<std::string, std:
     JNIEnv* env = nullptr;
     jint status = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args);
     if (status != JNI_OK) {
-        ENGINE_LOG_ERROR("Error: @JvmHost::start() - the Java VM could not be created (%d)", static_cast<int>(status));
+        ENGINE_LOG_ERROR("Error: @JvmHost::start() - the Java VM could not be created (%d)",
+                         static_cast<int>(status));
         return false;
     }
     AndroidBridge::setJavaVM(vm);
-    if (!JniEnvironment::findClass(env, AndroidBridge::kMainActivityClass) || !AndroidBridge::registerNatives(env)) {
-        ENGINE_LOG_ERROR("Error: @JvmHost::start() - the platform layer in %s does not fit the bridge", jarPath.c_str());
+    if (!JniEnvironment::findClass(env, AndroidBridge::kMainActivityClass) ||
+        !AndroidBridge::registerNatives(env)) {
+        ENGINE_LOG_ERROR("Error: @JvmHost::start() - the platform layer in %s does not fit the bridge",
+                         jarPath.c_str());
         AndroidBridge::setJavaVM(nullptr); // the VM stays, but the bridge works as if there were none
         return false;
     }

@@ -2,4 +2,6 @@
 
 #include "bridge/PlatformBridge.h"
 
-PhotoPickerDelegate::~PhotoPickerDelegate() { PlatformBridge::delegateDestroyed(this); }
+PhotoPickerDelegate::~PhotoPickerDelegate() {
+    PlatformBridge::delegateDestroyed(this);
+}

@@ -14,7 +14,9 @@ PlatformBridge* PlatformBridge::getInstance() {
     return s_instance;
 }
 
-PlatformBridge* PlatformBridge::existingInstance() { return s_instance; }
+PlatformBridge* PlatformBridge::existingInstance() {
+    return s_instance;
+}
 
 void PlatformBridge::destroyInstance() {
     delete s_instance;
@@ -40,13 +42,16 @@ void PlatformBridge::getContacts(ContactRetrieverDelegate* delegate) {
     getInstance()->bridge().getContacts();
 }
 
-void PlatformBridge::sendEmail(EmailSenderDelegate* delegate, const std::string& to, const std::string& subject,
-                               const std::string& plainText, const std::string& html, const std::string& attachment) {
+void PlatformBridge::sendEmail(EmailSenderDelegate* delegate, const std::string& to,
+                               const std::string& subject, const std::string& plainText,
+                               const std::string& html, const std::string& attachment) {
     getInstance()->emailDelegate = delegate;
     getInstance()->bridge().sendEmail(delegate, to, subject, plainText, html, attachment);
 }
 
-bool PlatformBridge::hasNetworkConnection() { return getInstance()->bridge().hasNetworkConnection(); }
+bool PlatformBridge::hasNetworkConnection() {
+    return getInstance()->bridge().hasNetworkConnection();
+}
 
 void PlatformBridge::clearOldFilesWithPrefix(const std::string& prefix, const std::string& eventID) {
     getInstance()->bridge().clearOldFilesWithPrefix(prefix, eventID);
@@ -60,11 +65,17 @@ void PlatformBridge::shareImageOnSocialMedia(const std::string& path) {
     getInstance()->bridge().shareImageOnSocialMedia(path);
 }
 
-void PlatformBridge::addLogToCrashlytics(const std::string& text) { getInstance()->bridge().addLogToCrashlytics(text); }
+void PlatformBridge::addLogToCrashlytics(const std::string& text) {
+    getInstance()->bridge().addLogToCrashlytics(text);
+}
 
-bool PlatformBridge::isTablet() { return getInstance()->bridge().isTablet(); }
+bool PlatformBridge::isTablet() {
+    return getInstance()->bridge().isTablet();
+}
 
-std::vector<PBPriceDetails> PlatformBridge::getBookPrices() { return getInstance()->bridge().getBookPrices(); }
+std::vector<PBPriceDetails> PlatformBridge::getBookPrices() {
+    return getInstance()->bridge().getBookPrices();
+}
 
 void PlatformBridge::getShippingCost(GootenCheckoutDelegate* delegate, const Address& address,
                                      const std::string& productID, int quantity) {

@@ -31,7 +31,8 @@ public:
     static void showWebviewWithURL(const std::string& url, const std::string& title);
     static void getContacts(ContactRetrieverDelegate* delegate);
     static void sendEmail(EmailSenderDelegate* delegate, const std::string& to, const std::string& subject,
-                          const std::string& plainText, const std::string& html, const std::string& attachment);
+                          const std::string& plainText, const std::string& html,
+                          const std::string& attachment);
     static bool hasNetworkConnection();
     static void clearOldFilesWithPrefix(const std::string& prefix, const std::string& eventID);
     static std::string getNextPendingUpload(const std::vector<std::string>& list);
@@ -39,8 +40,8 @@ public:
     static void addLogToCrashlytics(const std::string& text);
     static bool isTablet();
     static std::vector<PBPriceDetails> getBookPrices();
-    static void getShippingCost(GootenCheckoutDelegate* delegate, const Address& address, const std::string& productID,
-                                int quantity);
+    static void getShippingCost(GootenCheckoutDelegate* delegate, const Address& address,
+                                const std::string& productID, int quantity);
     static void displayGootenCheckout(GootenCheckoutDelegate* delegate);
     static void verifyAddress(GootenCheckoutDelegate* delegate, const Address& address);
     static void submitGootenOrder(GootenCheckoutDelegate* delegate, GootenOrderItem* item);

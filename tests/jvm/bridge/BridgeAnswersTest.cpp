@@ -46,8 +46,12 @@ struct Picture : CameraCaptureDelegate, PhotoPickerDelegate {
     bool onMainThread = false;
     engine::RefPtr<engine::Texture> texture;
     std::string bytes;
-    void didTakeCameraShot(engine::Texture* t, const unsigned char* b, std::size_t n) override { record(t, b, n); }
-    void didSelectPhoto(engine::Texture* t, const unsigned char* b, std::size_t n) override { record(t, b, n); }
+    void didTakeCameraShot(engine::Texture* t, const unsigned char* b, std::size_t n) override {
+        record(t, b, n);
+    }
+    void didSelectPhoto(engine::Texture* t, const unsigned char* b, std::size_t n) override {
+        record(t, b, n);
+    }
     void record(engine::Texture* t, const unsigned char* b, std::size_t n) {
         calls++;
         onMainThread = engine::MainThread::isMainThread();
@@ -56,9 +60,10 @@ struct Picture : CameraCaptureDelegate, PhotoPickerDelegate {
     }
 };
 
-const char* kContacts =
-    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nEMAIL;TYPE=INTERNET,HOME:ann@x.io\r\nEMAIL;TYPE=WORK:ann@work.io\r\n"
-    "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nN:Ray;Bob;;;\r\nORG:Acme\\, Inc.\r\nEMAIL:bob@x.io\r\nEND:VCARD\r\n";
+const char* kContacts = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann "
+                        "Lee\r\nEMAIL;TYPE=INTERNET,HOME:ann@x.io\r\nEMAIL;TYPE=WORK:ann@work.io\r\n"
+                        "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nN:Ray;Bob;;;\r\nORG:Acme\\, "
+                        "Inc.\r\nEMAIL:bob@x.io\r\nEND:VCARD\r\n";
 
 TEST_F(JvmTest, ASecondGetContactsReplacesTheDelegateAndTheAnswerComesOnTheMainThread) {
     jvmtest::writeFile(writable() + "contacts.vcf", kContacts);
@@ -75,8 +80,9 @@ TEST_F(JvmTest, ASecondGetContactsReplacesTheDelegateAndTheAnswerComesOnTheMainT
     EXPECT_EQ(second.calls, 1) << "the delegate is forgotten after the first answer";
     EXPECT_TRUE(second.onMainThread);
     ASSERT_EQ(second.contacts.size(), 3u);
-    const std::string expected[3][3] = {
-        {"Ann Lee", "ann@x.io", "home"}, {"Ann Lee", "ann@work.io", "work"}, {"Bob Ray", "bob@x.io", "Acme, Inc."}};
+    const std::string expected[3][3] = {{"Ann Lee", "ann@x.io", "home"},
+                                        {"Ann Lee", "ann@work.io", "work"},
+                                        {"Bob Ray", "bob@x.io", "Acme, Inc."}};
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(second.contacts[i].name, expected[i][0]);
         EXPECT_EQ(second.contacts[i].email, expected[i][1]);
@@ -129,7 +135,8 @@ std::map<std::string, std::string> partsByType(const std::string& message, const
 TEST_F(JvmTest, AnEmailWrittenToTheOutboxParsesBackWithBothParts) {
     Mail mail;
     const std::string html = "<p>Hello <b>Ann</b> \xE2\x80\x94 join us</p>";
-    PlatformBridge::sendEmail(&mail, "ann@x.io", "Zedezada Event Invite \xE2\x9C\x93", "Hello Ann\r\nJoin us", html, "");
+    PlatformBridge::sendEmail(&mail, "ann@x.io", "Zedezada Event Invite \xE2\x9C\x93", "Hello Ann\r\nJoin us",
+                              html, "");
     ASSERT_TRUE(jvmtest::pumpUntil([&] { return mail.calls > 0; }));
     EXPECT_TRUE(mail.success) << mail.message;
     EXPECT_EQ(mail.message, "ann@x.io");
@@ -213,11 +220,13 @@ std::string twoColourJpeg() {
 
 // The same JPEG with an EXIF segment carrying the orientation (big-endian TIFF).
 std::string withOrientation(const std::string& jpeg, int orientation) {
-    std::string exif = std::string("Exif\0\0", 6) + std::string("MM\0\x2a\0\0\0\x08", 8) + std::string("\0\x01", 2) +
-                       std::string("\x01\x12\0\x03\0\0\0\x01", 8) + std::string(1, '\0') +
-                       std::string(1, static_cast<char>(orientation)) + std::string("\0\0", 2) + std::string(4, '\0');
+    std::string exif = std::string("Exif\0\0", 6) + std::string("MM\0\x2a\0\0\0\x08", 8) +
+                       std::string("\0\x01", 2) + std::string("\x01\x12\0\x03\0\0\0\x01", 8) +
+                       std::string(1, '\0') + std::string(1, static_cast<char>(orientation)) +
+                       std::string("\0\0", 2) + std::string(4, '\0');
     size_t length = exif.size() + 2;
-    std::string segment = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + exif;
+    std::string segment =
+        std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + exif;
     return jpeg.substr(0, 2) + segment + jpeg.substr(2);
 }
 
@@ -273,7 +282,8 @@ TEST_F(JvmPictureTest, EveryExifOrientationIsTurnedUpright) {
         int orientation;
         const char* corners; // upright top-left, top-right, bottom-left
     };
-    const Case cases[] = {{1, "RGB"}, {2, "GRW"}, {3, "WBG"}, {4, "BWR"}, {5, "RBG"}, {6, "BRW"}, {7, "WGB"}, {8, "GWR"}};
+    const Case cases[] = {{1, "RGB"}, {2, "GRW"}, {3, "WBG"}, {4, "BWR"},
+                          {5, "RBG"}, {6, "BRW"}, {7, "WGB"}, {8, "GWR"}};
     const std::string source = jvmtest::folders().root + "oriented.jpg";
     for (const Case& c : cases) {
         jvmtest::writeFile(source, withOrientation(quadrantJpeg(), c.orientation));
@@ -281,7 +291,8 @@ TEST_F(JvmPictureTest, EveryExifOrientationIsTurnedUpright) {
         Picture delegate;
         PlatformBridge::showPhotoPicker(&delegate);
         ASSERT_TRUE(jvmtest::pumpUntil([&] { return delegate.calls > 0; })) << c.orientation;
-        auto image = engine::Image::decode(reinterpret_cast<const std::uint8_t*>(delegate.bytes.data()), delegate.bytes.size());
+        auto image = engine::Image::decode(reinterpret_cast<const std::uint8_t*>(delegate.bytes.data()),
+                                           delegate.bytes.size());
         ASSERT_TRUE(image.ok()) << c.orientation;
         bool turned = c.orientation >= 5;
         EXPECT_EQ(image->width, turned ? 8 : 16) << c.orientation;
@@ -305,7 +316,8 @@ TEST_F(JvmPictureTest, NoPictureOrNoFileReachesTheDelegateAsNothing) {
     PlatformBridge::getInstance()->cameraDelegate = &second;
     JNIEnv* env = JniEnvironment::current();
     jclass bridgeClass = JniEnvironment::findClass(env, AndroidBridge::kBridgeClass);
-    env->CallStaticVoidMethod(bridgeClass, env->GetStaticMethodID(bridgeClass, "didTakePicture", "(Z)V"), JNI_TRUE);
+    env->CallStaticVoidMethod(bridgeClass, env->GetStaticMethodID(bridgeClass, "didTakePicture", "(Z)V"),
+                              JNI_TRUE);
     ASSERT_FALSE(JniEnvironment::clearException(env, "didTakePicture"));
     EXPECT_EQ(second.calls, 0) << "the answer must wait for the main thread's queue";
     engine::MainThread::drain();

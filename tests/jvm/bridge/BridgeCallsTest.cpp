@@ -11,7 +11,9 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // The Java VM lives until the process ends and keeps its allocations: leak reports would be its own.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 #endif
 
 using jvmtest::JvmTest;
@@ -37,7 +39,8 @@ TEST_F(JvmTest, EveryPlatformMethodResolvesWithItsSignature) {
     }
     // The order submission's signature, spelled out: twenty strings, the page array, two ints, a double.
     std::string expected = "(";
-    for (int i = 0; i < 20; i++) expected += "Ljava/lang/String;";
+    for (int i = 0; i < 20; i++)
+        expected += "Ljava/lang/String;";
     expected += "[Ljava/lang/String;IID)V";
     bool found = false;
     for (const auto& method : AndroidBridge::platformMethods()) {
@@ -49,8 +52,10 @@ TEST_F(JvmTest, EveryPlatformMethodResolvesWithItsSignature) {
 TEST_F(JvmTest, PostedCallsRunAtTheNextTickWithTheirArgumentsInOrder) {
     IgnoreFtp ftp;
     IgnoreCheckout checkout;
-    Address address{"Ann", "Lee", "1 Main St", "Apt 2", "Albany", "NY", "12207", "US", "5551234567", "ann@x.io"};
-    PlatformBridge::showWebviewWithURL("https://example.com/help?a=1&b=2", "Zedezada Support \xE2\x9C\x93 caf\xC3\xA9 \xF0\x9F\x98\x80");
+    Address address{"Ann", "Lee",   "1 Main St", "Apt 2",      "Albany",
+                    "NY",  "12207", "US",        "5551234567", "ann@x.io"};
+    PlatformBridge::showWebviewWithURL("https://example.com/help?a=1&b=2",
+                                       "Zedezada Support \xE2\x9C\x93 caf\xC3\xA9 \xF0\x9F\x98\x80");
     PlatformBridge::clearOldFilesWithPrefix("Slideshow_", "512");
     PlatformBridge::shareImageOnSocialMedia("SocialShare.jpg");
     PlatformBridge::addLogToCrashlytics("@@@ Login_Scene ==> None");
@@ -63,7 +68,8 @@ TEST_F(JvmTest, PostedCallsRunAtTheNextTickWithTheirArgumentsInOrder) {
 
     engine::MainThread::drain();
     Calls expected = {
-        {"showWebviewJNI", "https://example.com/help?a=1&b=2", "Zedezada Support \xE2\x9C\x93 caf\xC3\xA9 \xF0\x9F\x98\x80"},
+        {"showWebviewJNI", "https://example.com/help?a=1&b=2",
+         "Zedezada Support \xE2\x9C\x93 caf\xC3\xA9 \xF0\x9F\x98\x80"},
         {"clearOldFilesWithPrefixJNI", "Slideshow_", "512"},
         {"sharePhotoOnSocialMediaJNI", "SocialShare.jpg"},
         {"addLogToCrashlyticsJNI", "@@@ Login_Scene ==> None"},
@@ -75,14 +81,17 @@ TEST_F(JvmTest, PostedCallsRunAtTheNextTickWithTheirArgumentsInOrder) {
     };
     EXPECT_EQ(JvmHost::takeRecordedCalls(), expected);
     JvmHost::awaitIdle(5000);
-    EXPECT_NE(jvmtest::readFile(jvmtest::folders().root + "crash.log").find("@@@ Login_Scene ==> None"), std::string::npos);
+    EXPECT_NE(jvmtest::readFile(jvmtest::folders().root + "crash.log").find("@@@ Login_Scene ==> None"),
+              std::string::npos);
 }
 
 TEST_F(JvmTest, OrderSubmissionPassesTheOrderFieldByField) {
     IgnoreCheckout checkout;
     GootenOrderItem order;
-    order.shippingAddress = {"Ann", "Lee", "1 Main St", "Apt 2", "Albany", "NY", "12207", "US", "5551234567", "ann@x.io"};
-    order.billingAddress = {"Bob", "Ray", "9 Elm Rd", "", "Austin", "TX", "73301", "US", "5559876543", "bob@x.io"};
+    order.shippingAddress = {"Ann", "Lee",   "1 Main St", "Apt 2",      "Albany",
+                             "NY",  "12207", "US",        "5551234567", "ann@x.io"};
+    order.billingAddress = {"Bob", "Ray",   "9 Elm Rd", "",           "Austin",
+                            "TX",  "73301", "US",       "5559876543", "bob@x.io"};
     order.paymentNonce = "tok_feedfacefeedfacefeedfacefeedface";
     order.product.productID = "SoftCover-Photobook-8x8-Matte-Std-20";
     order.product.price = 19.99;
@@ -94,10 +103,31 @@ TEST_F(JvmTest, OrderSubmissionPassesTheOrderFieldByField) {
     PlatformBridge::submitGootenOrder(&checkout, &order);
     order.pageURLs.clear(); // the call carries the order as it was submitted
     engine::MainThread::drain();
-    Calls expected = {{"submitGootenOrderJNI", "Ann", "Lee", "1 Main St", "Apt 2", "Albany", "NY", "12207", "5551234567",
-                       "ann@x.io", "Bob", "Ray", "9 Elm Rd", "", "Austin", "TX", "73301", "5559876543", "bob@x.io",
-                       "tok_feedfacefeedfacefeedfacefeedface", "SoftCover-Photobook-8x8-Matte-Std-20",
-                       "[http://h/p1.jpg,http://h/p2.jpg]", "3", "2", "24.99"}};
+    Calls expected = {{"submitGootenOrderJNI",
+                       "Ann",
+                       "Lee",
+                       "1 Main St",
+                       "Apt 2",
+                       "Albany",
+                       "NY",
+                       "12207",
+                       "5551234567",
+                       "ann@x.io",
+                       "Bob",
+                       "Ray",
+                       "9 Elm Rd",
+                       "",
+                       "Austin",
+                       "TX",
+                       "73301",
+                       "5559876543",
+                       "bob@x.io",
+                       "tok_feedfacefeedfacefeedfacefeedface",
+                       "SoftCover-Photobook-8x8-Matte-Std-20",
+                       "[http://h/p1.jpg,http://h/p2.jpg]",
+                       "3",
+                       "2",
+                       "24.99"}};
     EXPECT_EQ(JvmHost::takeRecordedCalls(), expected);
     EXPECT_TRUE(log.contains("Order Total: 24.9900"));
     JvmHost::awaitIdle(5000); // the submission fails (no service set) and says so
@@ -109,7 +139,8 @@ TEST_F(JvmTest, EmailTextsCrossInBase64AndAnEmptyAttachmentStaysEmpty) {
     jvmtest::LogCapture log;
     PlatformBridge::sendEmail(nullptr, "ann@x.io", "Zedezada Event Invite", "Hi\nthere", "<p>Hi</p>", "");
     engine::MainThread::drain();
-    Calls expected = {{"sendEmailJNI", "YW5uQHguaW8=", "WmVkZXphZGEgRXZlbnQgSW52aXRl", "SGkKdGhlcmU=", "PHA+SGk8L3A+", ""}};
+    Calls expected = {
+        {"sendEmailJNI", "YW5uQHguaW8=", "WmVkZXphZGEgRXZlbnQgSW52aXRl", "SGkKdGhlcmU=", "PHA+SGk8L3A+", ""}};
     EXPECT_EQ(JvmHost::takeRecordedCalls(), expected);
     EXPECT_TRUE(log.contains("Plain Text: [Hi\nthere]"));
     EXPECT_TRUE(log.contains("HTML: [<p>Hi</p>]"));
@@ -157,8 +188,9 @@ TEST_F(JvmTest, CacheCleaningKeepsTheCurrentEventsFiles) {
     PlatformBridge::clearOldFilesWithPrefix("Slideshow_", "5");
     engine::MainThread::drain();
     ASSERT_TRUE(JvmHost::awaitIdle(5000));
-    EXPECT_EQ(engine::FileUtils::getInstance().listFiles(writable()),
-              (std::vector<std::string>{"Profile.jpg", "Slideshow_5_full_1.jpg", "UploadGallery_7_1_full.jpg"}));
+    EXPECT_EQ(
+        engine::FileUtils::getInstance().listFiles(writable()),
+        (std::vector<std::string>{"Profile.jpg", "Slideshow_5_full_1.jpg", "UploadGallery_7_1_full.jpg"}));
 }
 
 TEST_F(JvmTest, MissingPlatformMethodsAnswerTheirEmptyValues) {
@@ -188,8 +220,10 @@ TEST_F(JvmTest, SharingCopiesThePictureAndTheWebViewOpensOnlyWebPages) {
     ASSERT_TRUE(JvmHost::awaitIdle(5000));
     auto shared = engine::FileUtils::getInstance().listFiles(jvmtest::folders().shared);
     ASSERT_EQ(shared.size(), 2u) << "a second share must not replace the first";
-    for (const auto& name : shared) EXPECT_EQ(jvmtest::readFile(jvmtest::folders().shared + name), "picture bytes");
-    EXPECT_TRUE(log.contains("Web view \"Zedezada Support\": https://example.com/support")); // headless: logged
+    for (const auto& name : shared)
+        EXPECT_EQ(jvmtest::readFile(jvmtest::folders().shared + name), "picture bytes");
+    EXPECT_TRUE(
+        log.contains("Web view \"Zedezada Support\": https://example.com/support")); // headless: logged
     EXPECT_TRUE(log.contains("only web pages are opened, not file:///etc/passwd"));
 }
 

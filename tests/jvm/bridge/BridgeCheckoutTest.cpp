@@ -77,7 +77,8 @@ TEST_F(JvmCheckoutTest, BookPricesComeFromThePrintPartner) {
 TEST_F(JvmCheckoutTest, AWholeCheckoutFromAddressToSubmittedOrder) {
     Checkout checkout;
     jvmtest::LogCapture log;
-    Address shipping{"Ann", "Lee", "350 5th Ave", "", "New York", "NY", "10118", "US", "2125551234", "ann@x.io"};
+    Address shipping{"Ann", "Lee",   "350 5th Ave", "",           "New York",
+                     "NY",  "10118", "US",          "2125551234", "ann@x.io"};
 
     PlatformBridge::verifyAddress(&checkout, shipping);
     ASSERT_TRUE(answer(checkout));
@@ -129,7 +130,8 @@ TEST_F(JvmCheckoutTest, AWholeCheckoutFromAddressToSubmittedOrder) {
 }
 
 TEST_F(JvmTest, AnUnreachablePrintServiceFailsClearly) {
-    jvmtest::setSystemProperty("zedezada.serviceUrl", "http://127.0.0.1:" + std::to_string(jvmtest::closedPort()) + "/mem/svcs/");
+    jvmtest::setSystemProperty("zedezada.serviceUrl",
+                               "http://127.0.0.1:" + std::to_string(jvmtest::closedPort()) + "/mem/svcs/");
     Checkout checkout;
     PlatformBridge::verifyAddress(&checkout, Address{});
     jvmtest::LogCapture log;

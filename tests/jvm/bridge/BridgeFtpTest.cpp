@@ -38,7 +38,8 @@ public:
         close(out[1]);
         std::string line;
         char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        while (read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
         close(out[0]);
         m_port = std::atoi(line.c_str());
     }
@@ -62,7 +63,8 @@ TEST_F(JvmTest, AFileReachesTheFtpServerByteForByte) {
     ASSERT_GT(server.port(), 0) << "the FTP server did not start (python3-pyftpdlib)";
 
     std::string bytes;
-    for (int i = 0; i < 70000; i++) bytes += static_cast<char>((i * 7) & 0xFF); // every byte value, CR and LF too
+    for (int i = 0; i < 70000; i++)
+        bytes += static_cast<char>((i * 7) & 0xFF); // every byte value, CR and LF too
     const std::string name = "PendingUpload_aprint_000004_E1_U7.jpg";
     jvmtest::writeFile(writable() + name, bytes);
 
@@ -80,11 +82,15 @@ TEST_F(JvmTest, AFailedTransferIsReportedAsFailure) {
     const std::string name = "PendingUpload_aprint_000005_E1_U7.jpg";
     jvmtest::writeFile(writable() + name, "picture");
     Transfers transfers;
-    PlatformBridge::ftpFile(&transfers, name, "127.0.0.1:" + std::to_string(jvmtest::closedPort()), "photo", "none");
-    PlatformBridge::ftpFile(&transfers, "PendingUpload_aprint_000006_missing.jpg", "127.0.0.1:21", "photo", "none");
+    PlatformBridge::ftpFile(&transfers, name, "127.0.0.1:" + std::to_string(jvmtest::closedPort()), "photo",
+                            "none");
+    PlatformBridge::ftpFile(&transfers, "PendingUpload_aprint_000006_missing.jpg", "127.0.0.1:21", "photo",
+                            "none");
     ASSERT_TRUE(jvmtest::pumpUntil([&] { return transfers.results.size() == 2; }, 10000));
-    for (const auto& [success, path] : transfers.results) EXPECT_FALSE(success) << path;
-    EXPECT_TRUE(engine::FileUtils::getInstance().isFileExist(writable() + name)) << "the core decides what to drop";
+    for (const auto& [success, path] : transfers.results)
+        EXPECT_FALSE(success) << path;
+    EXPECT_TRUE(engine::FileUtils::getInstance().isFileExist(writable() + name))
+        << "the core decides what to drop";
 }
 
 } // namespace

@@ -36,8 +36,8 @@ inline const Folders& folders() {
     static const Folders f = [] {
         char root[] = "/tmp/bridge-jvm-XXXXXX";
         if (!mkdtemp(root)) std::abort();
-        Folders made{std::string(root) + "/", std::string(root) + "/writable/", std::string(root) + "/outbox/",
-                     std::string(root) + "/shared/"};
+        Folders made{std::string(root) + "/", std::string(root) + "/writable/",
+                     std::string(root) + "/outbox/", std::string(root) + "/shared/"};
         std::system(("mkdir -p '" + made.writable + "'").c_str());
         return made;
     }();
@@ -48,12 +48,13 @@ inline bool startJvm() {
     static const bool started = [] {
         engine::MainThread::setMainThreadToCurrent();
         engine::FileUtils::getInstance().setWritablePath(folders().writable);
-        return JvmHost::start(ZEDEZADA_PLATFORM_JAR, {{"writableDir", folders().writable},
-                                                       {"outboxDir", folders().outbox},
-                                                       {"sharedDir", folders().shared},
-                                                       {"crashLog", folders().root + "crash.log"},
-                                                       {"headless", "true"},
-                                                       {"recordCalls", "true"}},
+        return JvmHost::start(ZEDEZADA_PLATFORM_JAR,
+                              {{"writableDir", folders().writable},
+                               {"outboxDir", folders().outbox},
+                               {"sharedDir", folders().shared},
+                               {"crashLog", folders().root + "crash.log"},
+                               {"headless", "true"},
+                               {"recordCalls", "true"}},
                               // ZEDEZADA_JNI_CHECK=1 lets the VM check every JNI call the bridge makes.
                               std::getenv("ZEDEZADA_JNI_CHECK") ? std::vector<std::string>{"-Xcheck:jni"}
                                                                 : std::vector<std::string>{});
@@ -100,8 +101,10 @@ inline void setSystemProperty(const std::string& key, const std::string& value) 
     JNIEnv* env = JniEnvironment::current();
     JniLocalFrame frame(env);
     jclass system = env->FindClass("java/lang/System");
-    jmethodID set = env->GetStaticMethodID(system, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
-    env->CallStaticObjectMethod(system, set, JniEnvironment::newString(env, key), JniEnvironment::newString(env, value));
+    jmethodID set = env->GetStaticMethodID(system, "setProperty",
+                                           "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+    env->CallStaticObjectMethod(system, set, JniEnvironment::newString(env, key),
+                                JniEnvironment::newString(env, value));
     JniEnvironment::clearException(env, "System.setProperty");
 }
 

@@ -37,7 +37,8 @@ public:
     int count(const std::string& text) {
         std::lock_guard lock(m_mutex);
         int n = 0;
-        for (const auto& line : m_lines) n += line.find(text) != std::string::npos;
+        for (const auto& line : m_lines)
+            n += line.find(text) != std::string::npos;
         return n;
     }
 
@@ -52,8 +53,12 @@ struct Picture : CameraCaptureDelegate, PhotoPickerDelegate {
     engine::Texture* texture = reinterpret_cast<engine::Texture*>(1);
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(1);
     std::size_t length = 99;
-    void didTakeCameraShot(engine::Texture* t, const unsigned char* b, std::size_t n) override { record(t, b, n); }
-    void didSelectPhoto(engine::Texture* t, const unsigned char* b, std::size_t n) override { record(t, b, n); }
+    void didTakeCameraShot(engine::Texture* t, const unsigned char* b, std::size_t n) override {
+        record(t, b, n);
+    }
+    void didSelectPhoto(engine::Texture* t, const unsigned char* b, std::size_t n) override {
+        record(t, b, n);
+    }
     void record(engine::Texture* t, const unsigned char* b, std::size_t n) {
         calls++;
         texture = t;
@@ -80,7 +85,9 @@ struct Mail : EmailSenderDelegate {
 
 struct Ftp : FTPFileDelegate {
     std::vector<std::string> results;
-    void didFTPFile(bool success, std::string path) override { results.push_back((success ? "ok:" : "failed:") + path); }
+    void didFTPFile(bool success, std::string path) override {
+        results.push_back((success ? "ok:" : "failed:") + path);
+    }
 };
 
 struct Checkout : GootenCheckoutDelegate {
@@ -141,7 +148,11 @@ TEST_F(BridgeNoJvmTest, EveryOperationWithoutTheVmLogsAndDoesNothing) {
         {"displayGootenCheckout", [&] { PlatformBridge::displayGootenCheckout(&checkout); }},
         {"verifyAddress", [&] { PlatformBridge::verifyAddress(&checkout, address); }},
         {"submitGootenOrder", [&] { PlatformBridge::submitGootenOrder(&checkout, &order); }},
-        {"ftpFile", [&] { PlatformBridge::ftpFile(&ftp, "PendingUpload_aprint_000001_E_U.jpg", "10.0.0.2", "photo", "none"); }},
+        {"ftpFile",
+         [&] {
+             PlatformBridge::ftpFile(&ftp, "PendingUpload_aprint_000001_E_U.jpg", "10.0.0.2", "photo",
+                                     "none");
+         }},
     };
     for (const auto& [name, operation] : operations) {
         LogCapture log;
@@ -278,8 +289,10 @@ TEST_F(BridgeNoJvmTest, PictureFailuresReachTheDelegateAsNothing) {
                 ASSERT_TRUE(files.writeStringToFile(c.fileContent, picturePath).ok());
             }
             Picture delegate;
-            if (camera) PlatformBridge::bringUpCamera(&delegate);
-            else PlatformBridge::showPhotoPicker(&delegate);
+            if (camera)
+                PlatformBridge::bringUpCamera(&delegate);
+            else
+                PlatformBridge::showPhotoPicker(&delegate);
             LogCapture log;
             AndroidBridge::deliverPicture(camera, c.success);
             EXPECT_EQ(delegate.calls, 1) << c.what;
@@ -293,7 +306,8 @@ TEST_F(BridgeNoJvmTest, PictureFailuresReachTheDelegateAsNothing) {
                 EXPECT_FALSE(files.isFileExist(picturePath)) << c.what << ": file left behind";
             }
             PlatformBridge* bridge = PlatformBridge::getInstance();
-            EXPECT_EQ(camera ? static_cast<void*>(bridge->cameraDelegate) : static_cast<void*>(bridge->photoPickerDelegate),
+            EXPECT_EQ(camera ? static_cast<void*>(bridge->cameraDelegate)
+                             : static_cast<void*>(bridge->photoPickerDelegate),
                       nullptr)
                 << c.what << ": delegate not forgotten";
         }
@@ -311,8 +325,7 @@ TEST_F(BridgeNoJvmTest, PictureAnswerWithoutADelegateLeavesTheFile) {
 
 TEST(BridgePriceTable, ProductTextsFillTheSevenRows) {
     auto table = AndroidBridge::priceTableFromProducts({
-        "SoftCover-Photobook-8x8-Matte-Std-20-1999",
-        "HardCover-Photobook-8x8-Gloss-Std-20-2999",
+        "SoftCover-Photobook-8x8-Matte-Std-20-1999", "HardCover-Photobook-8x8-Gloss-Std-20-2999",
         "HardCover-Photobook-8x8-Gloss-40-3599",       // six fields: ignored
         "SoftCover-Photobook-8x8-Matte-Std-25-999",    // no 25-page row
         "Spiral-Photobook-8x8-Matte-Std-30-500",       // neither kind
@@ -321,7 +334,8 @@ TEST(BridgePriceTable, ProductTextsFillTheSevenRows) {
         "HardCover-Photobook-8x8-Gloss-Std-80-4799-x", // eight fields: price is field 6
     });
     ASSERT_EQ(table.size(), 7u);
-    for (size_t i = 0; i < table.size(); i++) EXPECT_EQ(table[i].pages, 20 + 10 * static_cast<int>(i));
+    for (size_t i = 0; i < table.size(); i++)
+        EXPECT_EQ(table[i].pages, 20 + 10 * static_cast<int>(i));
     EXPECT_DOUBLE_EQ(table[0].softPrice, 19.99);
     EXPECT_EQ(table[0].softProductID, "SoftCover-Photobook-8x8-Matte-Std-20");
     EXPECT_DOUBLE_EQ(table[0].hardPrice, 29.99);
@@ -370,9 +384,9 @@ TEST(BridgeRecords, DefaultsAndDerivedTexts) {
 
     Address address;
     EXPECT_TRUE(address.empty());
-    for (std::string Address::*field : {&Address::firstName, &Address::lastName, &Address::street1, &Address::street2,
-                                        &Address::city, &Address::state, &Address::zip, &Address::country,
-                                        &Address::phone, &Address::email}) {
+    for (std::string Address::*field :
+         {&Address::firstName, &Address::lastName, &Address::street1, &Address::street2, &Address::city,
+          &Address::state, &Address::zip, &Address::country, &Address::phone, &Address::email}) {
         Address one;
         one.*field = "x";
         EXPECT_FALSE(one.empty());
@@ -390,7 +404,8 @@ TEST(BridgeSafeNames, PendingUploadNamesMustBeBare) {
         {"..", false},
         {"", false},
     };
-    for (const auto& [name, bare] : cases) EXPECT_EQ(AndroidBridge::isBareFileName(name), bare) << name;
+    for (const auto& [name, bare] : cases)
+        EXPECT_EQ(AndroidBridge::isBareFileName(name), bare) << name;
 }
 
 } // namespace

@@ -39,6 +39,8 @@ inline const Folders& folders() {
         Folders made{std::string(root) + "/", std::string(root) + "/writable/",
                      std::string(root) + "/outbox/", std::string(root) + "/shared/"};
         std::system(("mkdir -p '" + made.writable + "'").c_str());
+        static std::string removeAtExit = "rm -rf '" + made.root + "'";
+        std::atexit([] { std::system(removeAtExit.c_str()); });
         return made;
     }();
     return f;

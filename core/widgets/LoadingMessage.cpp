@@ -1,5 +1,6 @@
 #include "widgets/LoadingMessage.h"
 
+#include "widgets/ActiveScene.h"
 #include "widgets/Button.h"
 #include "widgets/TextLabel.h"
 
@@ -12,7 +13,8 @@ RefPtr<LoadingMessage> LoadingMessage::showWithMessage(Node* scene, const std::s
     auto& director = Director::getInstance();
     Size win = director.getWinSize();
     RefPtr<LoadingMessage> notice(new LoadingMessage());
-    Node* parent = scene ? scene : static_cast<Node*>(director.getRunningScene());
+    // The navigator's scene rather than a slide in progress, which is dropped when it ends.
+    Node* parent = scene ? scene : overlayScene();
     if (parent) parent->addChild(notice.get());
     auto layer = Button::create(notice.get(), Vec2(0, 0), win, Color4B(0, 0, 0, 150), Vec2(0, 0));
     layer->setDimOnPress(false);

@@ -11,7 +11,7 @@ class TextLabel;
 // until its owner removes it.
 class LoadingMessage : public engine::Node {
 public:
-    // scene null = the engine's running scene.
+    // scene null = the active scene (the engine's running scene when the navigator has none).
     static engine::RefPtr<LoadingMessage> showWithMessage(engine::Node* scene, const std::string& text);
 
     void remove();

@@ -60,10 +60,12 @@ struct Picture : CameraCaptureDelegate, PhotoPickerDelegate {
     }
 };
 
-const char* kContacts = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann "
-                        "Lee\r\nEMAIL;TYPE=INTERNET,HOME:ann@x.io\r\nEMAIL;TYPE=WORK:ann@work.io\r\n"
-                        "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nN:Ray;Bob;;;\r\nORG:Acme\\, "
-                        "Inc.\r\nEMAIL:bob@x.io\r\nEND:VCARD\r\n";
+const char* kContacts =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\n"
+    "EMAIL;TYPE=INTERNET,HOME:ann@x.io\r\nEMAIL;TYPE=WORK:ann@work.io\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ray;Bob;;;\r\nORG:Acme\\, Inc.\r\nEMAIL:bob@x.io\r\nEND:VCARD\r\n"
+    // vCard 2.1: bare parameters, a folded line
+    "BEGIN:VCARD\nVERSION:2.1\nFN:Cy\n  Young\nEMAIL;WORK;INTERNET:cy@x.io\nEND:VCARD\n";
 
 TEST_F(JvmTest, ASecondGetContactsReplacesTheDelegateAndTheAnswerComesOnTheMainThread) {
     jvmtest::writeFile(writable() + "contacts.vcf", kContacts);
@@ -79,11 +81,12 @@ TEST_F(JvmTest, ASecondGetContactsReplacesTheDelegateAndTheAnswerComesOnTheMainT
     EXPECT_EQ(first.calls, 0);
     EXPECT_EQ(second.calls, 1) << "the delegate is forgotten after the first answer";
     EXPECT_TRUE(second.onMainThread);
-    ASSERT_EQ(second.contacts.size(), 3u);
-    const std::string expected[3][3] = {{"Ann Lee", "ann@x.io", "home"},
+    ASSERT_EQ(second.contacts.size(), 4u);
+    const std::string expected[4][3] = {{"Ann Lee", "ann@x.io", "home"},
                                         {"Ann Lee", "ann@work.io", "work"},
-                                        {"Bob Ray", "bob@x.io", "Acme, Inc."}};
-    for (int i = 0; i < 3; i++) {
+                                        {"Bob Ray", "bob@x.io", "Acme, Inc."},
+                                        {"Cy Young", "cy@x.io", "work"}};
+    for (int i = 0; i < 4; i++) {
         EXPECT_EQ(second.contacts[i].name, expected[i][0]);
         EXPECT_EQ(second.contacts[i].email, expected[i][1]);
         EXPECT_EQ(second.contacts[i].detail, expected[i][2]);
@@ -166,6 +169,25 @@ TEST_F(JvmTest, AnEmailWrittenToTheOutboxParsesBackWithBothParts) {
     EXPECT_EQ(parts["text/plain"], "Hello Ann\r\nJoin us");
     EXPECT_EQ(parts["text/html"], html);
     EXPECT_NE(message.find("--" + boundary + "--"), std::string::npos);
+}
+
+TEST_F(JvmTest, AnAttachmentTravelsAsAThirdPart) {
+    const std::string picture("\xFF\xD8\x00\r\n\xFF\xD9", 7);
+    jvmtest::writeFile(writable() + "SocialShare.jpg", picture);
+    Mail mail;
+    PlatformBridge::sendEmail(&mail, "ann@x.io", "Card", "text", "<p>html</p>", "SocialShare.jpg");
+    ASSERT_TRUE(jvmtest::pumpUntil([&] { return mail.calls > 0; }));
+    ASSERT_TRUE(mail.success) << mail.message;
+    auto files = engine::FileUtils::getInstance().listFiles(jvmtest::folders().outbox);
+    ASSERT_EQ(files.size(), 1u);
+    std::string message = jvmtest::readFile(jvmtest::folders().outbox + files[0]);
+    size_t b = message.find("multipart/mixed; boundary=\"");
+    ASSERT_NE(b, std::string::npos);
+    std::string boundary = message.substr(b + 27, message.find('"', b + 27) - b - 27);
+    auto parts = partsByType(message, boundary);
+    EXPECT_EQ(parts["image/jpeg"], picture);
+    EXPECT_TRUE(parts.count("multipart/alternative"));
+    EXPECT_NE(message.find("filename=\"SocialShare.jpg\""), std::string::npos);
 }
 
 TEST_F(JvmTest, AnEmailThatCannotBeSentReportsTheReason) {

@@ -88,7 +88,11 @@ TextField::~TextField() { Director::getInstance().getTouchDispatcher().removeLis
 void TextField::setScale(float) { Log::printf(LogLevel::Info, "TextField::setScale is depricated"); }
 void TextField::setScale(float, float) { Log::printf(LogLevel::Info, "TextField::setScale is depricated"); }
 
-void TextField::setText(const std::string& text) { EditBox::setText(text); }
+// Text the owner puts in counts as accepted: a refused edit goes back to it, not to nothing.
+void TextField::setText(const std::string& text) {
+    EditBox::setText(text);
+    previousText = text;
+}
 
 void TextField::setFontColor(Color3B color) { EditBox::setFontColor(Color4B(color.r, color.g, color.b, 255)); }
 void TextField::setFontColor(Color4B color) { EditBox::setFontColor(Color4B(color.r, color.g, color.b, 255)); }

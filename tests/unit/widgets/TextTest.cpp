@@ -114,6 +114,14 @@ TEST_F(TextFieldTest, LineBreakIsRefusedAndThePreviousTextRestored) {
     EXPECT_EQ(field->getText(), "abc\nz");
 }
 
+TEST_F(TextFieldTest, RefusedEditOfAPrefilledFieldKeepsTheOwnersText) {
+    field->setText("jane@example.com");
+    tap(Vec2(160, 240));
+    type("\n");
+    EXPECT_EQ(field->getText(), "jane@example.com");
+    EXPECT_TRUE(changes.empty());
+}
+
 TEST_F(TextFieldTest, MaximumLengthBlinksWarnsAndRestores) {
     field->setMaximumLength(5);
     tap(Vec2(160, 240));

@@ -223,3 +223,57 @@ TEST_F(ReorderListTest, ScrollbarThumbFollowsAndSetsThePosition) {
     few->setHasScrollbar(true, 10);
     EXPECT_FALSE(few->getScrollbarThumb()->isVisible());
 }
+
+TEST_F(ReorderListTest, HoldingADraggedButtonNearTheEdgeScrollsUntilTheEnd) {
+    auto grid = makeGrid(50, true);
+    Vec2 from = cellCentre(*grid, 1);
+    down(from);
+    move(Vec2(from.x, 20)); // within 40 (0.4 of a cell) of the bottom: half the auto-scroll speed
+    frames(15);
+    float speed = 400.0f / 30;
+    EXPECT_NEAR(grid->getScrollOffset(), 15 * speed / 2, 1.0f);
+    move(Vec2(from.x, 0)); // at the edge: full speed
+    frames(110);
+    EXPECT_NEAR(grid->getScrollOffset(), 1300.0f, 1e-2) << "stops where the last row fills the view";
+    EXPECT_NEAR(grid->getContentEndEdge(), 0.0f, 1e-2);
+    up(Vec2(from.x, 0));
+    EXPECT_EQ(grid->getDraggedButton(), nullptr);
+    // The dragged entry was moved along to the cells it passed over and stays in the grid once.
+    std::vector<int> order = ids(*grid);
+    std::sort(order.begin(), order.end());
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
+}
+
+TEST_F(ReorderListTest, HorizontalTrayScrollsAndSnapsByColumns) {
+    auto tray = ReorderList::create(scene.get(), Vec2(0, 0), Size(400, 100), 4, 1, ScrollDirection::Horizontal,
+                                    Color4B(0, 0, 0, 255), Vec2(0, 0));
+    tray->setDelegate(&delegate);
+    tray->setReorderable(false);
+    tray->addButtons(makeEntries(20), -1);
+    frames(1);
+    EXPECT_EQ(tray->getNodeCount(), 5);
+    Vec2 p(250, 45);
+    down(p);
+    for (int i = 1; i <= 5; ++i) {
+        move(p - Vec2(30.0f * i, 0));
+        frames(1);
+    }
+    up(p - Vec2(160, 0));
+    int guard = 0;
+    while (!tray->isSnapped() && guard++ < 400) frames(1);
+    ASSERT_TRUE(tray->isSnapped());
+    float offset = tray->getScrollOffset();
+    EXPECT_LT(offset, -50.0f);
+    EXPECT_NEAR(std::fmod(-offset, 100.0f), 0.0f, 1e-3) << "a whole column at the left edge";
+    int column = tray->getCurrentSnapIndex();
+    EXPECT_NEAR(tray->getButtonPosition(0, column).x, tray->getSnapAnchor(), 1e-3);
+
+    auto few = ReorderList::create(scene.get(), Vec2(0, 200), Size(400, 100), 4, 1, ScrollDirection::Horizontal,
+                                   Color4B(0, 0, 0, 255), Vec2(0, 0));
+    few->setDelegate(&delegate);
+    few->setReorderable(false);
+    few->addButtons(makeEntries(2), -1);
+    few->moveContent(Vec2(60, 0), 0, false);
+    frames(60);
+    EXPECT_FLOAT_EQ(few->getContentEndEdge(), 0.0f) << "the left edge rests at 0";
+}

@@ -22,7 +22,7 @@ AssetJob heading(const std::string& name, const std::string& words) {
     Painter measurer(1, 1, 1);
     float textWidth = measurer.measure(words, Palette::bold, kHeadingFont).width;
     int width = static_cast<int>(std::ceil(textWidth)) + 12;
-    return {name, width, static_cast<int>(kHeadingHeight), 3, Palette::clear, [words](Painter& p) {
+    return {name, width, static_cast<int>(kHeadingHeight), 2, Palette::clear, [words](Painter& p) {
                 p.text(words, Palette::bold, kHeadingFont, 4, 42, Palette::white, Vec2(0, 0.5f));
                 p.roundRect(6, 84, std::min(120.0f, p.w() * 0.4f), 8, 4, Palette::coral);
             }};
@@ -31,7 +31,7 @@ AssetJob heading(const std::string& name, const std::string& words) {
 // A rounded button with an optional icon before its word.
 AssetJob pill(const std::string& name, int width, int height, Color4F top, Color4F bottom, const std::string& words,
               GlyphFn glyph = nullptr) {
-    return {name, width, height, 3, Palette::clear, [=](Painter& p) {
+    return {name, width, height, 2, Palette::clear, [=](Painter& p) {
                 float r = p.h() * 0.5f - 4;
                 p.beginClipRoundRect(4, 4, p.w() - 8, p.h() - 8, r);
                 p.verticalGradient(0, 0, p.w(), p.h(), {{0, top}, {1, bottom}});
@@ -49,7 +49,7 @@ AssetJob pill(const std::string& name, int width, int height, Color4F top, Color
 
 // A home menu tile: a coloured disc with the glyph, the words underneath.
 AssetJob menuTile(const std::string& name, Color4F colour, GlyphFn glyph, const std::string& words) {
-    return {name, 300, 330, 3, Palette::clear, [=](Painter& p) {
+    return {name, 300, 330, 2, Palette::clear, [=](Painter& p) {
                 p.roundRect(6, 6, 288, 318, 36, Palette::withAlpha(Palette::white, 0.1f));
                 p.roundRectOutline(6, 6, 288, 318, 36, 3, Palette::withAlpha(Palette::white, 0.35f));
                 p.glow(150, 128, 120, Palette::withAlpha(colour, 0.45f));

@@ -42,20 +42,28 @@ void phone(Painter& p, float cx, float cy, float w, float h) {
     p.roundRect(cx - w * 0.1f, cy - h * 0.475f, w * 0.2f, h * 0.012f, h * 0.006f, Palette::rgb(60, 62, 80));
 }
 
+// The next page is reached by a swipe that starts near the top, the one before by a swipe
+// that starts near the bottom: small chevrons mark both places.
+void swipeHints(Painter& p, bool hasNext, Color4F colour) {
+    auto hint = [&p, colour](float y, Glyphs::Direction d) {
+        p.inset(p.w() / 2 - 30, y - 30, 60, 60, 4, [colour, d](Painter& q) {
+            Glyphs::chevron(q, 30, 30, 46, Palette::withAlpha(colour, 0.6f), d, 0.12f);
+        });
+    };
+    if (hasNext) hint(p.h() * 0.115f, Glyphs::Direction::Down);
+    hint(p.h() * 0.955f, Glyphs::Direction::Up);
+}
+
 struct Page {
     const char* title;
     const char* text;
     int picture; // what the page shows
 };
 
-void demoPage(Painter& p, const Page& page, int index, int count, bool gifts) {
-    float w = p.w(), h = p.h();
-    Brand::backdrop(p, 0, 0, w, h);
-    p.text(gifts ? "Demo Party: gifts" : "Demo Party: cards", Palette::bold, 30, w / 2, h * 0.06f,
-           Palette::withAlpha(Palette::white, 0.7f));
-    // Illustration.
-    float cx = w / 2, cy = h * 0.38f;
-    switch (page.picture) {
+// What a demonstration page shows, centred in its picture area.
+void illustration(Painter& p, int picture) {
+    float cx = p.w() / 2, cy = p.h() / 2;
+    switch (picture) {
     case 0:
         for (int i = 0; i < 3; ++i)
             miniCard(p, cx - 150 + 110 * static_cast<float>(i) - 60, cy - 200 + 30 * static_cast<float>(i % 2), 200, 300,
@@ -87,15 +95,24 @@ void demoPage(Painter& p, const Page& page, int index, int count, bool gifts) {
         Glyphs::paperPlane(p, cx + 150, cy - 200, 140, Palette::white);
         break;
     }
+}
+
+void demoPage(Painter& p, const Page& page, int index, int count, bool gifts) {
+    float w = p.w(), h = p.h();
+    Brand::backdrop(p, 0, 0, w, h);
+    p.text(gifts ? "Demo Party: gifts" : "Demo Party: cards", Palette::bold, 30, w / 2, h * 0.06f,
+           Palette::withAlpha(Palette::white, 0.7f));
+    // The illustration, oversampled on its own (the page itself is drawn at 1x).
+    p.inset(w / 2 - 260, h * 0.38f - 310, 520, 620, 2, [&page](Painter& p) { illustration(p, page.picture); });
     p.text(page.title, Palette::bold, p.fitText(page.title, Palette::bold, 58, w * 0.9f), w / 2, h * 0.7f, Palette::white);
     p.paragraph(page.text, Palette::regular, 32, w / 2, h * 0.75f, w * 0.82f, Palette::withAlpha(Palette::white, 0.85f));
-    // Page dots and a hint to swipe on.
-    for (int i = 0; i < count; ++i)
-        p.circle(w / 2 + (static_cast<float>(i) - (static_cast<float>(count) - 1) / 2) * 34, h * 0.9f, i == index ? 9 : 6,
-                 Palette::withAlpha(Palette::white, i == index ? 1.0f : 0.4f));
-    if (index + 1 < count) {
-        Glyphs::chevron(p, w / 2, h * 0.95f, 46, Palette::withAlpha(Palette::white, 0.7f), Glyphs::Direction::Up, 0.12f);
-    }
+    // Page dots.
+    p.inset(0, h * 0.9f - 20, w, 40, 4, [index, count](Painter& p) {
+        for (int i = 0; i < count; ++i)
+            p.circle(p.w() / 2 + (static_cast<float>(i) - (static_cast<float>(count) - 1) / 2) * 34, 20, i == index ? 9 : 6,
+                     Palette::withAlpha(Palette::white, i == index ? 1.0f : 0.4f));
+    });
+    swipeHints(p, index + 1 < count, Palette::white);
 }
 
 // A gift card attached to a demonstration Quillet.
@@ -105,16 +122,24 @@ void giftCard(Painter& p, int position) {
     const Color4F colours[4] = {Palette::coral, Palette::teal, Palette::indigo, Palette::gold};
     Color4F c = colours[position % 4];
     const int amounts[4] = {25, 50, 20, 40};
-    p.text("A gift came with this Quillet", Palette::bold, 40, w / 2, h * 0.16f, Palette::white);
-    p.roundRectRotated(w / 2 + 8, h * 0.42f + 10, w * 0.8f, w * 0.5f, 28, -4, Palette::withAlpha(Palette::night, 0.4f));
-    p.roundRectRotated(w / 2, h * 0.42f, w * 0.8f, w * 0.5f, 28, -4, c);
-    Glyphs::gift(p, w * 0.3f, h * 0.4f, 150, Palette::white);
-    p.text("Hearthmart", Palette::bold, 52, w * 0.62f, h * 0.37f, Palette::white, Vec2(0.5f, 0.5f), -4);
-    p.text("$" + std::to_string(amounts[position % 4]) + " gift card", Palette::regular, 40, w * 0.62f, h * 0.44f,
-           Palette::white, Vec2(0.5f, 0.5f), -4);
+    p.text("A gift came with this Quillet", Palette::bold, 40, w / 2, h * 0.2f, Palette::white);
+    // The card is drawn upright with its shadow and then turned a little.
+    const float cw = w * 0.8f, ch = w * 0.5f;
+    const std::string amount = "$" + std::to_string(amounts[position % 4]) + " gift card";
+    const std::string number = "No. 2053 " + std::to_string(4100 + position * 37);
+    p.inset(w / 2 - cw / 2 - 4, h * 0.42f - ch / 2 - 4, cw + 20, ch + 20, 2, [=](Painter& q) {
+        q.roundRect(12, 14, cw, ch, 28, Palette::withAlpha(Palette::night, 0.4f));
+        q.roundRect(4, 4, cw, ch, 28, c);
+        q.rect(4, 4 + ch * 0.62f, cw, ch * 0.12f, Palette::withAlpha(Palette::night, 0.25f));
+        Glyphs::gift(q, 4 + cw * 0.2f, 4 + ch * 0.34f, 120, Palette::white);
+        q.text("Hearthmart", Palette::bold, 48, 4 + cw * 0.66f, 4 + ch * 0.28f, Palette::white);
+        q.text(amount, Palette::regular, 38, 4 + cw * 0.66f, 4 + ch * 0.46f, Palette::white);
+        q.text(number, Palette::regular, 24, 4 + cw * 0.08f, 4 + ch * 0.86f, Palette::withAlpha(Palette::white, 0.8f),
+               Vec2(0, 0.5f));
+    }, -4);
     p.paragraph("Guests of the Demo Party can add a gift from the host's wish list to the card they send.",
                 Palette::regular, 32, w / 2, h * 0.64f, w * 0.8f, Palette::withAlpha(Palette::white, 0.85f));
-    Glyphs::chevron(p, w / 2, h * 0.95f, 46, Palette::withAlpha(Palette::white, 0.7f), Glyphs::Direction::Down, 0.12f);
+    swipeHints(p, position == 0, Palette::white);
 }
 
 void thankYou(Painter& p) {
@@ -123,9 +148,11 @@ void thankYou(Painter& p) {
     p.text("Thank you!", Palette::script, 120, w / 2, h * 0.22f, Palette::coral);
     p.paragraph("Your gift and your card made the day. See you at the next party!", Palette::script, 54, w / 2, h * 0.33f,
                 w * 0.8f, Palette::ink);
-    Glyphs::heart(p, w / 2, h * 0.62f, 180, Palette::coral);
-    Glyphs::squiggle(p, w * 0.3f, h * 0.78f, w * 0.4f, 70, 6, Palette::ink);
-    Glyphs::chevron(p, w / 2, h * 0.95f, 46, Palette::withAlpha(Palette::ink, 0.5f), Glyphs::Direction::Down, 0.12f);
+    p.inset(w * 0.25f, h * 0.5f, w * 0.5f, h * 0.36f, 3, [](Painter& q) {
+        Glyphs::heart(q, q.w() / 2, q.h() * 0.3f, 180, Palette::coral);
+        Glyphs::squiggle(q, q.w() * 0.1f, q.h() * 0.68f, q.w() * 0.8f, 70, 6, Palette::ink);
+    });
+    swipeHints(p, false, Palette::ink);
 }
 
 void wishList(Painter& p) {
@@ -186,15 +213,15 @@ void AssetCatalogue::addDemonstration(std::vector<AssetJob>& jobs) {
         {"Keep it forever", "Turn the gallery into a printed photobook. Swipe down to go back.", 4},
     };
     for (int i = 0; i < AssetNames::kDemoPages; ++i) {
-        jobs.push_back({"demoGift" + std::to_string(i + 1) + ".jpg", 720, 1280, 2, Palette::night,
+        jobs.push_back({"demoGift" + std::to_string(i + 1) + ".jpg", 720, 1280, 1, Palette::night,
                         [i](Painter& p) { demoPage(p, gifts[i], i, AssetNames::kDemoPages, true); }});
-        jobs.push_back({"demoCard" + std::to_string(i + 1) + ".jpg", 720, 1280, 2, Palette::night,
+        jobs.push_back({"demoCard" + std::to_string(i + 1) + ".jpg", 720, 1280, 1, Palette::night,
                         [i](Painter& p) { demoPage(p, cards[i], i, AssetNames::kDemoPages, false); }});
     }
     for (int position = 1; position <= AssetNames::kDemoCardPositions; ++position) {
-        jobs.push_back({"card" + std::to_string(position) + "1.jpg", 720, 1280, 2, Palette::night,
+        jobs.push_back({"card" + std::to_string(position) + "1.jpg", 720, 1280, 1, Palette::night,
                         [position](Painter& p) { giftCard(p, position - 1); }});
-        if (position == 1) jobs.push_back({"card12.jpg", 720, 1280, 2, Palette::paper, thankYou});
+        if (position == 1) jobs.push_back({"card12.jpg", 720, 1280, 1, Palette::paper, thankYou});
     }
 
     jobs.push_back({"wishList.png", 900, 1920, 2, Palette::clear, wishList});

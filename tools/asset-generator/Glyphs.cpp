@@ -147,9 +147,11 @@ void Glyphs::share(Painter& p, float cx, float cy, float s, Color4F c) {
 
 void Glyphs::brush(Painter& p, float cx, float cy, float s, Color4F c) {
     Box b{cx, cy, s};
-    p.line(b.x(0.84f), b.y(0.16f), b.x(0.5f), b.y(0.5f), b.len(0.1f), c);
-    p.polygon({b.at(0.44f, 0.46f), b.at(0.54f, 0.56f), b.at(0.44f, 0.7f), b.at(0.32f, 0.6f)}, c);
-    p.polygon({b.at(0.32f, 0.6f), b.at(0.44f, 0.7f), b.at(0.3f, 0.84f), b.at(0.14f, 0.86f), b.at(0.2f, 0.72f)}, c);
+    // A paintbrush held at 45 degrees: handle, metal ferrule, then a full tuft of bristles.
+    p.line(b.x(0.86f), b.y(0.14f), b.x(0.6f), b.y(0.4f), b.len(0.08f), c);
+    p.roundRectRotated(b.x(0.53f), b.y(0.47f), b.len(0.12f), b.len(0.2f), b.len(0.03f), 45, c);
+    p.circle(b.x(0.38f), b.y(0.62f), b.len(0.13f), c);
+    p.polygon({b.at(0.29f, 0.53f), b.at(0.47f, 0.71f), b.at(0.22f, 0.84f), b.at(0.12f, 0.88f), b.at(0.16f, 0.78f)}, c);
 }
 
 void Glyphs::eraser(Painter& p, float cx, float cy, float s, Color4F c) {

@@ -12,12 +12,12 @@ namespace {
 using GlyphFn = void (*)(Painter&, float, float, float, Color4F);
 
 AssetJob glyphIcon(const std::string& name, int size, GlyphFn glyph, Color4F colour = Palette::white) {
-    return {name, size, size, 4, Palette::clear, [glyph, colour](Painter& p) { glyph(p, p.w() / 2, p.h() / 2, p.w(), colour); }};
+    return {name, size, size, 3, Palette::clear, [glyph, colour](Painter& p) { glyph(p, p.w() / 2, p.h() / 2, p.w(), colour); }};
 }
 
 // A round button: a filled disc with a thin light rim and a white glyph.
 AssetJob discIcon(const std::string& name, int size, Color4F fill, GlyphFn glyph, float glyphScale = 0.56f) {
-    return {name, size, size, 4, Palette::clear, [fill, glyph, glyphScale](Painter& p) {
+    return {name, size, size, 3, Palette::clear, [fill, glyph, glyphScale](Painter& p) {
                 float c = p.w() / 2;
                 p.circle(c, c, c * 0.96f, fill);
                 p.ring(c, c, c * 0.9f, c * 0.05f, Palette::withAlpha(Palette::white, 0.55f));
@@ -45,7 +45,7 @@ AssetJob inkDot(const std::string& name, Color4F colour) {
 }
 
 AssetJob socialIcon(const std::string& name, Color4F top, Color4F bottom, const std::string& letter) {
-    return {name, 128, 128, 4, Palette::clear, [top, bottom, letter](Painter& p) {
+    return {name, 128, 128, 3, Palette::clear, [top, bottom, letter](Painter& p) {
                 p.beginClipRoundRect(4, 4, 120, 120, 28);
                 p.verticalGradient(0, 0, 128, 128, {{0, top}, {1, bottom}});
                 p.endClip();

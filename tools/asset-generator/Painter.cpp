@@ -286,6 +286,22 @@ void Painter::image(const Image& picture, float x, float y, float width, float h
     attach(sprite.get());
 }
 
+void Painter::inset(float x, float y, float width, float height, int supersample,
+                    const std::function<void(Painter&)>& content, float degrees) {
+    // A clear margin all round, so that the edges of a turned inset are filtered too.
+    const int margin = degrees != 0 ? 3 : 0;
+    int w = static_cast<int>(std::ceil(width)) + 2 * margin, h = static_cast<int>(std::ceil(height)) + 2 * margin;
+    // Drawn at this picture's scale times its own oversampling, then placed pixel for pixel.
+    Painter part(w, h, supersample * m_scale);
+    const float shift = static_cast<float>(margin * part.m_scale);
+    part.m_root->setPosition(Vec2(shift, -shift));
+    content(part);
+    Image pixels = part.renderUnfiltered();
+    if (supersample > 1) pixels = downsample(pixels, supersample);
+    image(pixels, x - static_cast<float>(margin), y - static_cast<float>(margin), static_cast<float>(w),
+          static_cast<float>(h), 1, degrees);
+}
+
 void Painter::beginClip(RefPtr<DrawNode> stencil, bool inverted) {
     endClip();
     auto clip = ClippingNode::create(stencil.get());

@@ -7,6 +7,7 @@
 #include "engine/scene/Node.h"
 #include "engine/text/TextRasterizer.h"
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -69,6 +70,12 @@ public:
     // A picture (already drawn) placed into a rectangle.
     void image(const engine::Image& picture, float x, float y, float width, float height, float opacity = 1,
                float rotationDegrees = 0);
+
+    // Draws `content` on its own (width x height, oversampled by `supersample`) and places the
+    // result at (x, y), turned by `degrees` about its centre. Lets a large picture be drawn
+    // at 1x while its few shapes keep smooth edges (a turned inset is smoothed by filtering).
+    void inset(float x, float y, float width, float height, int supersample, const std::function<void(Painter&)>& content,
+               float degrees = 0);
 
     // Everything drawn between beginClip* and endClip shows only inside the shape (or only
     // outside it, inverted). Clips do not nest.

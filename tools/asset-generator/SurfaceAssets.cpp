@@ -121,9 +121,10 @@ void AssetCatalogue::addSurfaces(std::vector<AssetJob>& jobs) {
                         p.roundRect(0, 0, p.w(), p.h() + 30, 30, Palette::navy);
                         p.rect(0, p.h() - 3, p.w(), 3, Palette::coral);
                     }});
-    jobs.push_back({"dm_windowInvite.png", 720, 1000, 2, Palette::clear, [](Painter& p) {
+    // Stretched to the list's size: a small picture is enough.
+    jobs.push_back({"dm_windowInvite.png", 360, 500, 2, Palette::clear, [](Painter& p) {
                         p.beginClipRect(0, 0, p.w(), p.h());
-                        p.roundRect(0, -40, p.w(), p.h() + 40, 30, Palette::withAlpha(Palette::night, 0.82f));
+                        p.roundRect(0, -20, p.w(), p.h() + 20, 15, Palette::withAlpha(Palette::night, 0.82f));
                         p.endClip();
                     }});
     jobs.push_back({"share_tab.png", 320, 120, 3, Palette::clear, [](Painter& p) {

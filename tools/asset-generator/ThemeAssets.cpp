@@ -185,8 +185,9 @@ void coverPage(Painter& p, const ThemeStyle& s, bool front) {
     // The title sits in the middle band between the main picture and the venue picture:
     // the emblems flank it.
     if (front) {
-        emblem(p, s, w * 0.1f, h * 0.67f, h * 0.13f, ornament);
-        emblem(p, s, w * 0.9f, h * 0.67f, h * 0.13f, ornament);
+        const float e = h * 0.13f;
+        for (float x : {w * 0.1f, w * 0.9f})
+            p.inset(x - e, h * 0.67f - e, 2 * e, 2 * e, 3, [&s, e, ornament](Painter& q) { emblem(q, s, e, e, e, ornament); });
     } else {
         Color4F footer = s.motif == 3 ? Palette::rgb(236, 228, 212) : Palette::white;
         p.text("Made with Zedezada", Palette::regular, 20, w / 2, h * 0.972f, Palette::withAlpha(footer, 0.8f));
@@ -255,17 +256,20 @@ void AssetCatalogue::addThemes(std::vector<AssetJob>& jobs) {
         jobs.push_back(job(prefix + "preview.jpg", 400, 300, 3, [&s](Painter& p) { preview(p, s); }));
         jobs.push_back(job(prefix + "titleBanner.png", 1200, 90, 2, [&s](Painter& p) { banner(p, s); }));
         // Phone cards are about square; tablet cards wider (the picture is stretched to fit).
-        jobs.push_back(job(prefix + "signatureBackground" + ext, 720, 728, 2,
+        // Paper and faint decorations: no oversampling needed.
+        jobs.push_back(job(prefix + "signatureBackground" + ext, 720, 728, 1,
                            [&s, seed](Painter& p) { signatureBackground(p, s, seed); }));
-        jobs.push_back(job(prefix + "signatureBackground_tablet" + ext, 1024, 777, 2,
+        jobs.push_back(job(prefix + "signatureBackground_tablet" + ext, 1024, 777, 1,
                            [&s, seed](Painter& p) { signatureBackground(p, s, seed + 1); }));
         jobs.push_back(job(prefix + "signatureFrame.png", 1000, 900, 2, [&s](Painter& p) { signatureFrame(p, s); }));
         // Photobook pages keep the 11.5 x 8.5 proportion of the hard cover.
-        jobs.push_back(job(prefix + "pbEdit_front.jpg", 1000, 739, 2, [&s](Painter& p) { coverPage(p, s, true); }));
-        jobs.push_back(job(prefix + "pbEdit_back.jpg", 1000, 739, 2, [&s](Painter& p) { coverPage(p, s, false); }));
+        jobs.push_back(job(prefix + "pbEdit_front.jpg", 1000, 739, 1, [&s](Painter& p) { coverPage(p, s, true); }));
+        jobs.push_back(job(prefix + "pbEdit_back.jpg", 1000, 739, 1, [&s](Painter& p) { coverPage(p, s, false); }));
         jobs.push_back(job(prefix + "pbEdit_middle.jpg", 1000, 739, 1, [&s](Painter& p) { middlePage(p, s); }));
-        jobs.push_back(job(prefix + "borderSquare.png", 600, 600, 2, [&s](Painter& p) { border(p, s); }));
-        jobs.push_back(job(prefix + "borderPortrait.png", 450, 600, 2, [&s](Painter& p) { border(p, s); }));
-        jobs.push_back(job(prefix + "borderLandscape.png", 600, 450, 2, [&s](Painter& p) { border(p, s); }));
+        // Straight bands: only the dotted birthday border needs oversampling.
+        const int borderSamples = s.motif == 1 ? 2 : 1;
+        jobs.push_back(job(prefix + "borderSquare.png", 600, 600, borderSamples, [&s](Painter& p) { border(p, s); }));
+        jobs.push_back(job(prefix + "borderPortrait.png", 450, 600, borderSamples, [&s](Painter& p) { border(p, s); }));
+        jobs.push_back(job(prefix + "borderLandscape.png", 600, 450, borderSamples, [&s](Painter& p) { border(p, s); }));
     }
 }

@@ -237,7 +237,11 @@ void UIMessageBox::optionClicked(IButton* button) {
 void UIMessageBox::removeMessageBox() {
     if (removing) return;
     removing = true;
-    if (Button* dimmer = backgroundDimmer.get()) dimmer->setOpacity(0);
+    if (Button* dimmer = backgroundDimmer.get()) {
+        dimmer->setOpacity(0);
+        // Content of other kinds (an edit box) does not take the opacity: hide it all.
+        dimmer->setVisible(false);
+    }
     runAction(Sequence::create({CallFunc::create([this] { finishMessageBoxRemoval(); })}));
 }
 

@@ -29,7 +29,7 @@ void chevronLeft(Painter& p, float x, float y, float s, Color4F c) { Glyphs::che
 void chevronRight(Painter& p, float x, float y, float s, Color4F c) { Glyphs::chevron(p, x, y, s, c, D::Right, 0.12f); }
 void chevronDown(Painter& p, float x, float y, float s, Color4F c) { Glyphs::chevron(p, x, y, s, c, D::Down, 0.12f); }
 void chevronUp(Painter& p, float x, float y, float s, Color4F c) { Glyphs::chevron(p, x, y, s, c, D::Up, 0.14f); }
-void triangleDown(Painter& p, float x, float y, float s, Color4F c) { Glyphs::triangle(p, x, y, s, c, D::Down); }
+void triangleUp(Painter& p, float x, float y, float s, Color4F c) { Glyphs::triangle(p, x, y, s, c, D::Up); }
 void triangleRight(Painter& p, float x, float y, float s, Color4F c) { Glyphs::triangle(p, x, y, s, c, D::Right); }
 void triangleLeft(Painter& p, float x, float y, float s, Color4F c) { Glyphs::triangle(p, x, y, s, c, D::Left); }
 void crossThick(Painter& p, float x, float y, float s, Color4F c) { Glyphs::cross(p, x, y, s, c, 0.14f); }
@@ -101,7 +101,8 @@ void AssetCatalogue::addIcons(std::vector<AssetJob>& jobs) {
     jobs.push_back(glyphIcon("iconSave.png", 96, Glyphs::download));
     jobs.push_back(glyphIcon("iconUpload.png", 96, Glyphs::upload));
     jobs.push_back(glyphIcon("downArrow.png", 96, chevronDown));
-    jobs.push_back(glyphIcon("dropdownArrow.png", 64, triangleDown));
+    // The event hub turns this one by 180 degrees to show its downward arrow.
+    jobs.push_back(glyphIcon("dropdownArrow.png", 64, triangleUp));
     jobs.push_back(glyphIcon("share_arrow.png", 64, chevronUp));
     jobs.push_back(glyphIcon("icon_trash.png", 128, Glyphs::trash));
     jobs.push_back(glyphIcon("icon_camera.png", 128, Glyphs::camera));

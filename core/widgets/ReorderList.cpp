@@ -135,7 +135,9 @@ std::vector<ReorderListButton*> ReorderList::getSelectedButtons() const {
 // First and last visible row (column): the first whose far edge is inside the view, and as
 // many after it as fit, plus one for a partly shown line.
 void ReorderList::firstVisibleRange(int& first, int& last) const {
-    if (direction == ScrollDirection::Vertical) first = std::max(0, static_cast<int>(std::floor(yOffset / cellHeight)));
+    if (cellLength() <= 0) { // an empty list size: nothing to scroll through
+        first = 0;
+    } else if (direction == ScrollDirection::Vertical) first = std::max(0, static_cast<int>(std::floor(yOffset / cellHeight)));
     else first = std::max(0, static_cast<int>(std::floor(-xOffset / cellWidth)));
     last = first + visibleLines();
 }

@@ -152,6 +152,7 @@ void ReorderList::snapToIndex(int i) {
 }
 
 int ReorderList::getCurrentSnapIndex() const {
+    if (cellLength() <= 0) return 0;
     int index = static_cast<int>(std::fabs(getScrollOffset() / cellLength()));
     return std::clamp(index, 0, static_cast<int>(entryLines()));
 }

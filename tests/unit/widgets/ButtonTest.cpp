@@ -219,6 +219,7 @@ TEST_F(ButtonTest, LabelFontFitsTheButton) {
     auto narrow = Button::create(scene.get(), Vec2(100, 300), Size(40, 40), Color4B(10, 20, 30, 255));
     narrow->setLabel("A much longer label", 30, kWhite, "DejaVu Sans");
     EXPECT_LE(narrow->getLabel()->getContentSize().width, 40.0f) << "a wide label is scaled down to fit";
+    narrow->setLabel("", 0, kWhite, "DejaVu Sans"); // nothing to fit: no size to compute
     narrow->setLabelText("");
     narrow->setLabelText("OK");
     EXPECT_LE(narrow->getLabel()->getFontSize(), narrow->getLabelFontSize());

@@ -277,3 +277,15 @@ TEST_F(ReorderListTest, HorizontalTrayScrollsAndSnapsByColumns) {
     frames(60);
     EXPECT_FLOAT_EQ(few->getContentEndEdge(), 0.0f) << "the left edge rests at 0";
 }
+
+TEST_F(ReorderListTest, DegenerateSizesDoNotBreakTheGrid) {
+    auto empty = ReorderList::create(scene.get(), Vec2(0, 0), Size(0, 0), 0, 0, ScrollDirection::Vertical,
+                                     Color4B(0, 0, 0, 255), Vec2(0, 0));
+    empty->setDelegate(&delegate);
+    empty->addButtons(makeEntries(5), -1);
+    empty->snapToIndex(3);
+    frames(3);
+    EXPECT_EQ(empty->getCurrentSnapIndex(), 0);
+    EXPECT_EQ(empty->buttonAtIndex(-1), nullptr);
+    EXPECT_EQ(empty->buttonAtIndex(5), nullptr);
+}

@@ -100,7 +100,12 @@ void AutomationDriver::wait(double seconds) {
     auto budgetEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(kInFlightBudgetSeconds);
     int frames = static_cast<int>(std::lround(seconds / kFrame));
     for (int i = 0; i < frames; ++i) {
-        // Replies and saves in flight arrive within the wait, however long they take for real.
+        // Device work, replies and saves in flight arrive within the wait, however long
+        // they take for real.
+        if (m_hooks.awaitPlatform) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(budgetEnd - std::chrono::steady_clock::now());
+            if (left.count() > 0) m_hooks.awaitPlatform(static_cast<int>(left.count()));
+        }
         while ((engine::HttpClient::getInstance().pendingCount() > 0 || engine::RenderTexture::pendingSaves() > 0) &&
                engine::MainThread::pendingCount() == 0 && std::chrono::steady_clock::now() < budgetEnd)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

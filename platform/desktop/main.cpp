@@ -148,7 +148,6 @@ int main(int argc, char** argv) {
     SceneManager::getInstance()->reset();
     engine::HttpClient::getInstance().shutdown();
     settings.flush();
-    platform.stop();
     if (embedded) embedded->stop();
     return status;
 }

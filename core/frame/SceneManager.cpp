@@ -25,8 +25,43 @@ SceneManager* SceneManager::getInstance() {
 
 _UIScene* SceneManager::getActiveScene() { return getInstance()->activeScene.get(); }
 
+bool SceneManager::isCreatableType(std::int32_t type) {
+    switch (type) {
+    case Camera__Scene:
+    case Create_Scene:
+    case Edit_Event_Scene:
+    case Event_Options_Scene:
+    case Find_Scene:
+    case Home_Scene:
+    case Inbox_Scene:
+    case Inbox_Pic_Scene:
+    case Invite_Scene:
+    case Manager_Invite_Scene:
+    case Login_Scene:
+    case My_Events_Scene:
+    case My_Account_Scene:
+    case Register_Scene:
+    case Send_Email_Scene:
+    case Sent_Photos_Scene:
+    case Sent_Photos_Pic_Scene:
+    case PhotobookScene_Type: return true;
+    default: return false;
+    }
+}
+
 void SceneManager::registerSceneFactory(SceneType type, SceneFactory factory) {
+    if (!isCreatableType(type)) {
+        Log::printf(LogLevel::Error, "Error: @SceneManager::registerSceneFactory() - type %d is not built by the navigator",
+                    static_cast<int>(type));
+        return;
+    }
     getInstance()->factories[type] = std::move(factory);
+}
+
+bool SceneManager::inviteIsForEvent(bool fromHistory) {
+    if (fromHistory) return getPreviousSceneType() == Event_Options_Scene;
+    _UIScene* active = getActiveScene();
+    return active && active->sceneType == Event_Options_Scene;
 }
 
 void SceneManager::addSceneChangeHook(std::function<void()> hook) {
@@ -58,7 +93,11 @@ void SceneManager::changeToScene(_UIScene* scene, TransitionType transition, boo
     SceneManager* self = getInstance();
     // A scene handed over with no other owner lives at least through this call.
     engine::RefPtr<_UIScene> keep(scene);
-    for (auto& hook : self->sceneChangeHooks) hook();
+    // By index: a hook may register another one (a manager created on first use).
+    for (size_t i = 0; i < self->sceneChangeHooks.size(); ++i) {
+        std::function<void()> hook = self->sceneChangeHooks[i];
+        hook();
+    }
 
     if (!scene) {
         Log::printf(LogLevel::Error, "Error: @SceneManager::changeToScene() - scene is NULL!");

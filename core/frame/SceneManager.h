@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <vector>
 
 class _UIScene;
 
@@ -26,8 +27,16 @@ public:
     static void goBackToPreviousScene();
     static SceneType getPreviousSceneType();
 
-    // Screens register how they are built; types with no factory yield no scene.
+    // Screens register how they are built; types with no factory yield no scene. Only the
+    // types the navigator may build take a factory (isCreatableType); others are refused.
     static void registerSceneFactory(SceneType type, SceneFactory factory);
+    // False for 0, 1, 6, 20..26, 28..31 and everything outside 0..31: those screens are
+    // built by their callers (signature pad, checkout) or do not exist.
+    static bool isCreatableType(std::int32_t type);
+    // The first flag of the invitation screen (type 11): it invites to the event when it is
+    // opened from the event hub, i.e. when the hub is the active scene, or, when it is
+    // rebuilt from history, when the hub is the entry now on top of the back stack.
+    static bool inviteIsForEvent(bool fromHistory);
     // Called at every scene change before anything else (toasts, slideshow delegate).
     static void addSceneChangeHook(std::function<void()> hook);
 

@@ -32,11 +32,16 @@ std::string readText(const std::string& name) {
     return text.str();
 }
 
-// Decodes the file and checks that its bytes are of the kind its extension says.
+// Looks the name up as the app does (the asset folder is its search path), decodes the file
+// and checks that its bytes are of the kind its extension says.
 ::testing::AssertionResult decodes(const std::string& name, Image* out = nullptr) {
-    std::ifstream in(kAssets + name, std::ios::binary);
-    if (!in) return ::testing::AssertionFailure() << name << " is missing from " << kAssets;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    FileUtils& files = FileUtils::getInstance();
+    files.setSearchPaths({kAssets});
+    std::string path = files.fullPathForFilename(name);
+    if (path.empty()) return ::testing::AssertionFailure() << name << " is not found in " << kAssets;
+    auto read = files.getDataFromFile(path);
+    if (!read) return ::testing::AssertionFailure() << name << " cannot be read: " << read.error();
+    const std::vector<std::uint8_t>& bytes = read.value();
     bool jpeg = name.ends_with(".jpg");
     bool jpegBytes = bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
     bool pngBytes = bytes.size() > 8 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';

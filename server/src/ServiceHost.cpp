@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -135,6 +136,9 @@ std::string ServiceHost::start(const std::string& host, int port, const std::str
     httplib::Server* raw = http.get();
     m_impl->http = std::move(http);
     m_impl->listener = std::thread([raw] { raw->listen_after_bind(); });
+    // stop() only reaches a server that is already listening: wait until it is, so that a
+    // stop straight after start cannot leave the listener running for ever.
+    for (int i = 0; i < 5000 && !raw->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
         m_impl->running = true;

@@ -3,6 +3,7 @@
 #include "ServerLog.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -64,5 +65,17 @@ TEST_F(SafetyTest, SecretsNeverReachTheLog) {
     for (const std::string& secret : {auth, login.json["auth"].asString(), hashOf("pw-secretive"), std::string("4111111111111111"),
                                       card ? parse(card->body)["nonce"].asString() : std::string("tok_")}) {
         EXPECT_EQ(log.find(secret), std::string::npos) << "secret in log: " << secret.substr(0, 8);
+    }
+}
+
+TEST(ServiceHostLife, StopStraightAfterStartReturns) {
+    // A user who quits at once stops the embedded service before it has taken a request.
+    for (int i = 0; i < 3; ++i) {
+        std::string dir = makeTempDir();
+        server::ServiceHost host;
+        ASSERT_FALSE(host.start("127.0.0.1", 0, dir).empty());
+        host.stop();
+        EXPECT_FALSE(host.isRunning());
+        std::filesystem::remove_all(dir);
     }
 }

@@ -41,8 +41,15 @@ TEST(GlobalsTest, StartsWithAnEmptySession) {
     Globals* globals = Globals::getInstance();
     ASSERT_NE(globals, nullptr);
     EXPECT_EQ(globals, Globals::getInstance());
+    for (const std::string* field : {&globals->uploadToken, &globals->authID, &globals->userName, &globals->userID,
+                                     &globals->eventID, &globals->eventName, &globals->recipientEmail,
+                                     &globals->inboxUserName})
+        EXPECT_EQ(*field, "");
+    EXPECT_TRUE(globals->eventTypes.empty());
     EXPECT_EQ(globals->currentEvent, _Event{});
     EXPECT_EQ(globals->invitesReceivedCount, 0);
+    EXPECT_EQ(globals->invitesSentCount, 0);
+    EXPECT_FALSE(globals->getDidLogout());
     EXPECT_EQ(globals->gootenOrderItem, nullptr);
     EXPECT_EQ(Globals::getGootenOrderItem(), nullptr);
     EXPECT_EQ(globals->uploadWaitTime, 15000);
@@ -87,7 +94,10 @@ TEST(GlobalsTest, ClearSessionDataKeepsTheUserIDAndTheEventRecord) {
     EXPECT_EQ(globals->inboxUserName, "bo");
     EXPECT_EQ(globals->invitesReceivedCount, 3);
     EXPECT_EQ(globals->currentEvent, before);
+    // What survives a logout must not leak into the other tests.
     globals->currentEvent = _Event{};
+    globals->userID = globals->recipientEmail = globals->inboxUserName = "";
+    globals->invitesReceivedCount = 0;
 }
 
 TEST(GlobalsTest, LogoutFlagStaysSet) {

@@ -1,3 +1,4 @@
+#include "bridge/PlatformBridge.h"
 #include "frame/AppDelegate.h"
 #include "frame/AssetManager.h"
 #include "frame/Globals.h"
@@ -315,6 +316,14 @@ TEST(Launch, AsksForTheSurfaceAndPassesSizeChangesToRotatableScenes) {
     app.applicationScreenSizeChanged(2048, 1536);
     EXPECT_EQ(turning->sizes, (std::vector<std::pair<int, int>>{{2048, 1536}}));
     director.end();
+}
+
+TEST(Launch, DestroyingTheApplicationDestroysTheBridge) {
+    {
+        AppDelegate app;
+        ASSERT_NE(PlatformBridge::getInstance(), nullptr);
+    }
+    EXPECT_EQ(PlatformBridge::existingInstance(), nullptr);
 }
 
 TEST(Launch, BackgroundDropsTexturesAndSoundForegroundReloadsTheNames) {

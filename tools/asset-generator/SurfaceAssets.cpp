@@ -4,6 +4,8 @@
 #include "Glyphs.h"
 #include "Palette.h"
 
+#include <cmath>
+
 using engine::Color4F;
 using engine::Vec2;
 
@@ -16,13 +18,26 @@ AssetJob solid(const std::string& name, int w, int h, Color4F colour) {
 void splash(Painter& p, bool withCards) {
     Brand::backdrop(p, 0, 0, p.w(), p.h());
     if (withCards) {
-        // A fan of three cards, as the app makes them.
+        // A fan of three cards, as the app makes them: photo on top, writing below.
         const Color4F colours[3] = {Palette::teal, Palette::gold, Palette::coral};
-        for (int i = 0; i < 3; ++i) {
-            float angle = -14.0f + 14.0f * static_cast<float>(i);
-            float cx = p.w() * (0.34f + 0.16f * static_cast<float>(i)), cy = p.h() * (0.6f - (i == 1 ? 0.02f : 0));
-            p.roundRectRotated(cx, cy, p.w() * 0.32f, p.w() * 0.44f, 18, angle, Palette::paper);
-            p.roundRectRotated(cx, cy - p.w() * 0.06f, p.w() * 0.27f, p.w() * 0.24f, 10, angle, colours[i]);
+        const float order[3] = {0, 2, 1}; // the middle card lies on top
+        for (float k : order) {
+            int i = static_cast<int>(k);
+            float angle = -14.0f + 14.0f * k;
+            float cx = p.w() * (0.34f + 0.16f * k), cy = p.h() * (0.6f - (i == 1 ? 0.02f : 0));
+            float cw = p.w() * 0.32f, chh = p.w() * 0.44f;
+            float a = angle * 3.14159265f / 180, ca = std::cos(a), sa = std::sin(a);
+            // Offsets from the card's centre turn with the card.
+            auto at = [&](float dx, float dy) { return Vec2(cx + dx * ca - dy * sa, cy + dx * sa + dy * ca); };
+            p.roundRectRotated(cx + 6, cy + 10, cw, chh, 18, angle, Palette::withAlpha(Palette::night, 0.35f));
+            p.roundRectRotated(cx, cy, cw, chh, 18, angle, Palette::paper);
+            Vec2 photo = at(0, -chh * 0.16f);
+            p.roundRectRotated(photo.x, photo.y, cw * 0.84f, chh * 0.54f, 10, angle, colours[i]);
+            for (int line = 0; line < 2; ++line) {
+                Vec2 q = at(-cw * 0.06f * static_cast<float>(line), chh * (0.23f + 0.1f * static_cast<float>(line)));
+                p.roundRectRotated(q.x, q.y, cw * (0.6f - 0.15f * static_cast<float>(line)), 8, 4, angle,
+                                   Palette::withAlpha(Palette::ink, 0.55f));
+            }
         }
     }
     Brand::mark(p, p.w() / 2, p.h() * (withCards ? 0.24f : 0.4f), p.w() * 0.3f);

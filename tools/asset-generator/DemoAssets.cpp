@@ -65,9 +65,13 @@ void illustration(Painter& p, int picture) {
     float cx = p.w() / 2, cy = p.h() / 2;
     switch (picture) {
     case 0:
-        for (int i = 0; i < 3; ++i)
-            miniCard(p, cx - 150 + 110 * static_cast<float>(i) - 60, cy - 200 + 30 * static_cast<float>(i % 2), 200, 300,
-                     i == 1 ? Palette::coral : Palette::indigo, 60 + static_cast<std::uint32_t>(i));
+        // A fanned hand of three cards, the middle one on top.
+        for (int i : {0, 2, 1}) {
+            float k = static_cast<float>(i) - 1;
+            p.inset(cx - 110 + k * 130, cy - 170 + std::abs(k) * 20, 220, 320, 1, [i](Painter& q) {
+                miniCard(q, 10, 10, 200, 300, i == 1 ? Palette::coral : Palette::indigo, 60 + static_cast<std::uint32_t>(i));
+            }, k * 12);
+        }
         break;
     case 1:
         phone(p, cx, cy, 300, 560);

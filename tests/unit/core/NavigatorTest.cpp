@@ -143,6 +143,20 @@ TEST_F(Navigator, OnlyTheActiveSceneReceivesEnterAndUpdate) {
     EXPECT_EQ(home->updates, updatesBefore);
 }
 
+TEST(SceneTypes, DiagnosticNamesOfEveryNumber) {
+    const char* const names[32] = {
+        "INVALID_SCENE_TYPE", "Signature_Scene", "Camera__Scene", "Create_Scene", "Edit_Event_Scene",
+        "Event_Options_Scene", "INVALID_SCENE_TYPE", "Find_Scene", "Home_Scene", "Inbox_Scene", "Inbox_Pic_Scene",
+        "Invite_Scene", "Manager_Invite_Scene", "Login_Scene", "My_Events_Scene", "My_Account_Scene",
+        "Register_Scene", "Send_Email_Scene", "Sent_Photos_Scene", "Sent_Photos_Pic_Scene", "INVALID_SCENE_TYPE",
+        "INVALID_SCENE_TYPE", "INVALID_SCENE_TYPE", "INVALID_SCENE_TYPE", "INVALID_SCENE_TYPE",
+        "INVALID_SCENE_TYPE", "INVALID_SCENE_TYPE", "PhotobookScene", "PurchaseScene", "BillingInfoScene",
+        "PurchaseSummaryScene", "INVALID_SCENE_TYPE",
+    };
+    for (int type = 0; type < 32; ++type) EXPECT_STREQ(sceneTypeName(type), names[type]) << type;
+    for (int type : {-1, 32, 1000}) EXPECT_STREQ(sceneTypeName(type), "INVALID_SCENE_TYPE") << type;
+}
+
 TEST_F(Navigator, CreatableTypesFollowTheNavigatorsTable) {
     std::vector<int> creatable;
     for (int type = -2; type <= 33; ++type)

@@ -124,6 +124,9 @@ TEST(UtilsText, ContainsStringIgnoresCase) {
     EXPECT_TRUE(Utils::containsString("", ""));
     EXPECT_FALSE(Utils::containsString("", "a"));
     EXPECT_FALSE(Utils::containsString("Bday", "birthday"));
+    // Byte-wise: "É" (C3 89) does not contain "é" (C3 A9), but it does contain its first byte.
+    EXPECT_FALSE(Utils::containsString("CAF\xC3\x89", "caf\xC3\xA9"));
+    EXPECT_TRUE(Utils::containsString("CAF\xC3\x89", "caf\xC3"));
 }
 
 TEST(UtilsEditing, StripCharRemovesEveryOccurrenceInPlace) {
@@ -187,6 +190,8 @@ TEST(UtilsEditing, TokenizeDropsEmptyPieces) {
     EXPECT_EQ(Utils::tokenizeString("___", "_"), List{});
     EXPECT_EQ(Utils::tokenizeString("abc", ""), List{"abc"});
     EXPECT_EQ(Utils::tokenizeString("1,2;3", ",;"), (List{"1", "2", "3"}));
+    // Delimiters are bytes: one inside a UTF-8 letter splits the letter.
+    EXPECT_EQ(Utils::tokenizeString("caf\xC3\xA9_x", "\xA9"), (List{"caf\xC3", "_x"}));
     EXPECT_EQ(Utils::tokenizeString("PendingUpload_evt_3_E1_auth.jpg", "_"),
               (List{"PendingUpload", "evt", "3", "E1", "auth.jpg"}));
 }

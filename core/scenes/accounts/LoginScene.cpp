@@ -20,8 +20,9 @@ using engine::Vec2;
 
 namespace {
 const Color4B kWhite(255, 255, 255, 255);
-const Color4B kFieldText(40, 40, 40, 255);
+const Color4B kFieldText(255, 255, 255, 255); // the field picture is dark
 constexpr int kResetPopupZOrder = 100;
+constexpr float kButtonFontSize = 0.032f; // of the window height
 } // namespace
 
 LoginScene::LoginScene() : _UIScene(Login_Scene, 1, 0, 0) {
@@ -49,12 +50,13 @@ LoginScene::LoginScene() : _UIScene(Login_Scene, 1, 0, 0) {
     passwordField = passwordBox.get();
 
     Size buttonSize(0.6f * W, 0.06f * H);
-    newButton(middleLayer.get(), Vec2(0.5f * W, 0.41f * H), buttonSize, [this](IButton* b) { LoginPressed(b); },
-              "Login");
+    auto login = newButton(middleLayer.get(), Vec2(0.5f * W, 0.41f * H), buttonSize,
+                           [this](IButton* b) { LoginPressed(b); });
+    login->setLabel("Login", kButtonFontSize * H, kWhite, "fonts/Thonburi.ttf");
     int border = static_cast<int>(0.003f * H);
     auto create = Button::create(middleLayer.get(), Vec2(0.5f * W, 0.15f * H), buttonSize, Color4B(255, 255, 255, 37),
                                  Color4B(255, 255, 255, 90), border, Color4B(255, 255, 255, 37));
-    create->setLabel("Create Account", 0, kWhite, "fonts/Thonburi.ttf");
+    create->setLabel("Create Account", kButtonFontSize * H, kWhite, "fonts/Thonburi.ttf");
     create->setReleasedCallback([this](IButton* b) { RegisterPressed(b); });
 
     if (engine::Texture* texture = AssetManager::getTexture("dm_forgotPassword.png")) {

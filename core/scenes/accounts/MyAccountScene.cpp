@@ -20,7 +20,7 @@ using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kFieldText(40, 40, 40, 255);
+const Color4B kFieldText(255, 255, 255, 255); // the field picture is dark
 constexpr float kToastSeconds = 3;
 constexpr float kFieldHeight = 0.04f; // of the window height
 } // namespace
@@ -72,8 +72,9 @@ MyAccountScene::MyAccountScene() : _UIScene(My_Account_Scene, 1, 1, 1) {
     newPasswordField->setInputCompleteCallback(bind(&MyAccountScene::newPasswordFinished));
     reenterPasswordField->setInputCompleteCallback(bind(&MyAccountScene::reenteredPasswordFinished));
 
-    newButton(middleLayer.get(), Vec2(0.5f * winWidth, 0.14f * winHeight), Size(0.6f * winWidth, 0.06f * winHeight),
-              [this](IButton* b) { updateAccountInfo(b); }, "Update Account");
+    auto update = newButton(middleLayer.get(), Vec2(0.5f * winWidth, 0.14f * winHeight),
+                            Size(0.6f * winWidth, 0.06f * winHeight), [this](IButton* b) { updateAccountInfo(b); });
+    update->setLabel("Update Account", 0.032f * winHeight, Color4B(255, 255, 255, 255), "fonts/Thonburi.ttf");
 }
 
 TextField* MyAccountScene::addField(const std::string& placeholder, float left, float width, float y) {
@@ -88,7 +89,9 @@ Button* MyAccountScene::addPickerButton(const std::string& label, float left, fl
                                         void (MyAccountScene::*action)(IButton*)) {
     auto button = newButton(middleLayer.get(), Vec2(left * winWidth, y * winHeight),
                             Size(width * winWidth, kFieldHeight * winHeight),
-                            [this, action](IButton* b) { (this->*action)(b); }, label, nullptr, Vec2(0, 0.5f));
+                            [this, action](IButton* b) { (this->*action)(b); }, "", nullptr, Vec2(0, 0.5f));
+    // The same text size as the fields beside it.
+    button->setLabel(label, 0.022f * winHeight, Color4B(255, 255, 255, 255), "fonts/Thonburi.ttf");
     return button.get();
 }
 

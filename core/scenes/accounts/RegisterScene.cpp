@@ -16,7 +16,7 @@ using engine::Vec2;
 
 namespace {
 const Color4B kWhite(255, 255, 255, 255);
-const Color4B kFieldText(40, 40, 40, 255);
+const Color4B kFieldText(255, 255, 255, 255); // the field picture is dark
 } // namespace
 
 RegisterScene::RegisterScene() : _UIScene(Register_Scene, 1, 1, 1) {
@@ -38,8 +38,9 @@ RegisterScene::RegisterScene() : _UIScene(Register_Scene, 1, 1, 1) {
     zipField = addField("Zip Code", "  Zip Code", 0.34f);
     zipField->setInputMode(engine::EditBox::InputMode::Numeric);
 
-    newButton(middleLayer.get(), Vec2(0.5f * W, 0.2f * H), Size(0.6f * W, 0.06f * H),
-              [this](IButton* b) { CreatePressed(b); }, "Create Account");
+    auto create = newButton(middleLayer.get(), Vec2(0.5f * W, 0.2f * H), Size(0.6f * W, 0.06f * H),
+                            [this](IButton* b) { CreatePressed(b); });
+    create->setLabel("Create Account", 0.032f * H, kWhite, "fonts/Thonburi.ttf");
 }
 
 TextField* RegisterScene::addField(const std::string& label, const std::string& placeholder, float y) {

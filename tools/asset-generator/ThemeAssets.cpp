@@ -143,11 +143,21 @@ void signatureFrame(Painter& p, const ThemeStyle& s) {
             Glyphs::heart(p, cx, cy, 70, s.line);
             p.arc(cx + dx * 70, cy - dy * 10, 34, 200, 340, 4, s.line);
             break;
-        default:
-            for (int i = 0; i < 3; ++i)
-                p.roundRectRotated(cx + dx * 22 * static_cast<float>(i), cy + dy * 22 * static_cast<float>(i), 18, 50, 9,
-                                   45 * dx * dy + 90, s.accent);
+        default: {
+            // A sprig of leaves growing from the corner along the diagonal.
+            float theta = std::atan2(dy, dx) * 57.29578f;
+            p.line(cx - dx * 40, cy - dy * 40, cx + dx * 62, cy + dy * 62, 5, s.deep);
+            for (int i = 0; i < 3; ++i) {
+                float t = -26 + 34 * static_cast<float>(i);
+                for (float side : {-1.0f, 1.0f}) {
+                    float leaf = theta + side * 40;
+                    float lx = cx + dx * t + std::cos(leaf / 57.29578f) * 22, ly = cy + dy * t + std::sin(leaf / 57.29578f) * 22;
+                    p.roundRectRotated(lx, ly, 20, 46, 10, leaf - 90, s.accent);
+                }
+            }
+            p.roundRectRotated(cx + dx * 78, cy + dy * 78, 20, 46, 10, theta - 90, s.accent);
             break;
+        }
         }
     }
     if (s.motif == 2 || s.motif == 3) {

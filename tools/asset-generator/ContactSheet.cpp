@@ -4,14 +4,16 @@
 #include "Palette.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 using namespace engine;
 
 namespace {
-constexpr int kColumns = 10;
-constexpr int kCellWidth = 240;
+constexpr int kColumns = 12;
+constexpr int kCellWidth = 200;
 constexpr int kThumb = ContactSheet::kThumbnailHeight;
-constexpr int kCellHeight = kThumb + 50;
+constexpr int kCellHeight = kThumb + 56;
 constexpr int kMargin = 16;
 constexpr int kHeader = 70;
 
@@ -52,10 +54,25 @@ Image ContactSheet::render() const {
         p.image(checkerboard(e.thumbnail.width, e.thumbnail.height), tx, ty, tw, th);
         p.image(e.thumbnail, tx, ty, tw, th);
         p.rect(tx - 1, ty + th, tw + 2, 1, Palette::rgb(120, 120, 130));
-        float size = p.fitText(e.name, Palette::regular, 13, kCellWidth - 8);
-        p.text(e.name, Palette::regular, size, x + kCellWidth / 2.0f, y + kThumb + 16, Palette::night);
-        p.text(std::to_string(e.width) + " x " + std::to_string(e.height), Palette::regular, 12,
-               x + kCellWidth / 2.0f, y + kThumb + 36, Palette::grey);
+        // Long names go on two lines, broken at the underscore nearest the middle.
+        const float nameSize = 12, room = kCellWidth - 6;
+        std::vector<std::string> lines{e.name};
+        if (p.measure(e.name, Palette::regular, nameSize).width > room) {
+            size_t best = std::string::npos;
+            for (size_t at = e.name.find('_'); at != std::string::npos; at = e.name.find('_', at + 1))
+                if (best == std::string::npos || std::abs(static_cast<int>(at) - static_cast<int>(e.name.size() / 2)) <
+                                                     std::abs(static_cast<int>(best) - static_cast<int>(e.name.size() / 2)))
+                    best = at;
+            if (best != std::string::npos) lines = {e.name.substr(0, best + 1), e.name.substr(best + 1)};
+        }
+        float lineY = y + kThumb + 12;
+        for (const auto& line : lines) {
+            p.text(line, Palette::regular, p.fitText(line, Palette::regular, nameSize, room), x + kCellWidth / 2.0f, lineY,
+                   Palette::night);
+            lineY += 14;
+        }
+        p.text(std::to_string(e.width) + " x " + std::to_string(e.height), Palette::regular, 11,
+               x + kCellWidth / 2.0f, y + kThumb + 44, Palette::grey);
     }
     return p.render(Palette::rgb(238, 239, 243));
 }

@@ -9,8 +9,8 @@
 // white and transparent parts show) with its file name and size underneath.
 class ContactSheet {
 public:
-    static constexpr int kThumbnailWidth = 224;
-    static constexpr int kThumbnailHeight = 140;
+    static constexpr int kThumbnailWidth = 188;
+    static constexpr int kThumbnailHeight = 118;
 
     // `thumbnail` fits into kThumbnailWidth x kThumbnailHeight; width and height are the picture's.
     void add(const std::string& name, int width, int height, engine::Image thumbnail);

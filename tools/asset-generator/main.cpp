@@ -7,7 +7,6 @@
 #include "ContactSheet.h"
 #include "SaveQueue.h"
 
-#include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/EglHeadlessContext.h"
@@ -47,7 +46,11 @@ int main(int argc, char** argv) {
 
     std::vector<AssetJob> jobs = AssetCatalogue::all();
     std::set<std::string> drawn;
-    for (const auto& job : jobs) drawn.insert(job.name);
+    for (const auto& job : jobs)
+        if (!drawn.insert(job.name).second) {
+            std::fprintf(stderr, "asset-generator: %s is drawn twice\n", job.name.c_str());
+            return 1;
+        }
     // ASSET_GENERATOR_TIMING=1 prints how long each picture takes to draw.
     const bool timing = std::getenv("ASSET_GENERATOR_TIMING") != nullptr;
     const auto begin = std::chrono::steady_clock::now();

@@ -162,8 +162,8 @@ void thankYou(Painter& p) {
 void wishList(Painter& p) {
     float w = p.w(), h = p.h();
     p.roundRect(0, 0, w, h, 40, Palette::paper);
-    p.beginClipRoundRect(0, 0, w, 300, 40);
-    p.verticalGradient(0, 0, w, 340, {{0, Palette::rgb(255, 132, 110)}, {1, Palette::rgb(230, 84, 130)}});
+    p.beginClipRoundRect(0, 0, w, h, 40);
+    p.verticalGradient(0, 0, w, 300, {{0, Palette::rgb(255, 132, 110)}, {1, Palette::rgb(230, 84, 130)}});
     p.endClip();
     Glyphs::bag(p, 120, 150, 140, Palette::white);
     p.text("Wish List", Palette::bold, 84, 220, 120, Palette::white, Vec2(0, 0.5f));
@@ -189,7 +189,8 @@ void wishList(Painter& p) {
         p.roundRectOutline(40, y, w - 80, 210, 28, 2, Palette::lightGrey);
         p.roundRect(70, y + 30, 150, 150, 24, Palette::withAlpha(item.colour, 0.15f));
         item.glyph(p, 145, y + 105, 110, item.colour);
-        p.text(item.name, Palette::bold, 44, 260, y + 80, Palette::ink, Vec2(0, 0.5f));
+        p.text(item.name, Palette::bold, p.fitText(item.name, Palette::bold, 44, w - 540), 260, y + 80, Palette::ink,
+               Vec2(0, 0.5f));
         p.text(item.price, Palette::regular, 38, 260, y + 140, Palette::grey, Vec2(0, 0.5f));
         p.roundRect(w - 250, y + 70, 170, 70, 35, item.colour);
         p.text("Give", Palette::bold, 34, w - 165, y + 105, Palette::white);

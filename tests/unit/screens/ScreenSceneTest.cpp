@@ -1,0 +1,207 @@
+#include "ScreenTestFixture.h"
+
+#include "frame/Globals.h"
+#include "scenes/accounts/CredentialStore.h"
+#include "scenes/accounts/LoginScene.h"
+#include "scenes/events/HomeScreen.h"
+#include "service/URLConnection.h"
+#include "utils/Utils.h"
+#include "widgets/Button.h"
+#include "widgets/UIMessageBox.h"
+
+#include "engine/render/TextureCache.h"
+#include "engine/scene/Sprite.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// A service that takes connections and never answers.
+class SilentService {
+public:
+    SilentService() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 8) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port = ntohs(address.sin_port);
+    }
+    ~SilentService() { stop(); }
+    void stop() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    std::string baseAddress() const { return "http://127.0.0.1:" + std::to_string(port) + "/mem/svcs/"; }
+    int fd = -1;
+    int port = 0;
+};
+
+class LoginSceneTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        ASSERT_NE(service.port, 0);
+        engine::Settings::getInstance().setStringForKey(URLConnection::kBaseAddressKey, service.baseAddress());
+        Globals::getInstance()->setDidLogout(false);
+        URLConnection::setNetworkStateSource([] { return true; }); // no device bridge here
+    }
+    void TearDown() override {
+        Globals::getInstance()->setDidLogout(false);
+        // Requests left waiting fail once the service is gone; let them finish here.
+        service.stop();
+        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (URLConnection::pendingCount() > 0 && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            frames(1);
+        }
+        URLConnection::setNetworkStateSource({});
+        ScreenTest::TearDown();
+    }
+    SilentService service;
+};
+
+TEST_F(LoginSceneTest, StoredCredentialsLogInASecondAfterEntering) {
+    std::string hash = Utils::passwordHash("remember me");
+    ASSERT_TRUE(CredentialStore::store("auto@example.com", hash));
+    int pendingBefore = URLConnection::pendingCount();
+    SceneManager::changeToScene(Login_Scene, TRANSITION_NONE, false);
+    frames(39); // just under a second after the first frame
+    EXPECT_EQ(URLConnection::pendingCount(), pendingBefore);
+    EXPECT_FALSE(shows("Auto-Logging In"));
+    frames(2);
+    EXPECT_EQ(URLConnection::pendingCount(), pendingBefore + 1);
+    EXPECT_TRUE(shows("Auto-Logging In"));
+
+    // No answer within 90 s is a failed login, not a wrong password; the credentials stay.
+    frames(1, 91.0f);
+    frames(2);
+    EXPECT_TRUE(shows("Login Failed"));
+    EXPECT_TRUE(shows("Please check your network connection then try again."));
+    EXPECT_FALSE(shows("Auto-Logging In"));
+    EXPECT_EQ(SceneManager::getActiveScene()->sceneType, Login_Scene);
+    EXPECT_EQ(CredentialStore::getEmail(), "auto@example.com");
+    EXPECT_EQ(CredentialStore::getPasswordHash(), hash);
+}
+
+TEST_F(LoginSceneTest, NoAutomaticLoginAfterALogout) {
+    ASSERT_TRUE(CredentialStore::store("auto@example.com", Utils::passwordHash("remember me")));
+    Globals::getInstance()->setDidLogout(true);
+    int pendingBefore = URLConnection::pendingCount();
+    SceneManager::changeToScene(Login_Scene, TRANSITION_NONE, false);
+    frames(120);
+    EXPECT_EQ(URLConnection::pendingCount(), pendingBefore);
+    EXPECT_FALSE(shows("Auto-Logging In"));
+}
+
+TEST_F(LoginSceneTest, NothingStoredNothingSent) {
+    int pendingBefore = URLConnection::pendingCount();
+    SceneManager::changeToScene(Login_Scene, TRANSITION_NONE, false);
+    frames(120);
+    EXPECT_EQ(URLConnection::pendingCount(), pendingBefore);
+}
+
+TEST(HomeScreenBadgeTest, PictureForACount) {
+    struct Case {
+        int count;
+        const char* texture;
+    };
+    const Case cases[] = {{-1, ""},  {0, ""}, {1, "dm_inboxBadge1.png"}, {3, "dm_inboxBadge1.png"},
+                          {99, "dm_inboxBadge1.png"}, {100, "dm_inboxBadge2.png"}, {120, "dm_inboxBadge2.png"}};
+    for (const Case& c : cases) EXPECT_EQ(HomeScreen::badgeTextureFor(c.count), c.texture) << c.count;
+}
+
+class HomeScreenTest : public ScreenTest {
+protected:
+    void TearDown() override {
+        Globals* globals = Globals::getInstance();
+        globals->invitesReceivedCount = globals->invitesSentCount = 0;
+        globals->setDidLogout(false);
+        ScreenTest::TearDown();
+    }
+    static engine::Texture* textureOf(engine::Node* node) {
+        auto* sprite = dynamic_cast<engine::Sprite*>(node);
+        return sprite ? sprite->getTexture() : nullptr;
+    }
+};
+
+TEST_F(HomeScreenTest, BadgesFollowTheInvitationCounts) {
+    if (!hasPicture("dm_inboxBadge1.png") || !hasPicture("dm_menuInboxButton.png"))
+        GTEST_SKIP() << "the app's pictures are not built (target assets)";
+    Globals* globals = Globals::getInstance();
+    globals->invitesReceivedCount = 0;
+    globals->invitesSentCount = 3;
+    {
+        engine::RefPtr<HomeScreen> home(new HomeScreen());
+        EXPECT_EQ(home->inboxBadge, nullptr);
+        ASSERT_NE(home->sentBadge, nullptr);
+        EXPECT_EQ(textureOf(home->sentBadge), AssetManager::getTexture("dm_inboxBadge1.png"));
+        // Centred on the sent button's upper-right corner.
+        engine::Rect button = home->sentButton->getBoundingBox();
+        EXPECT_NEAR(home->sentBadge->getPositionX(), button.getMaxX(), 0.5f);
+        EXPECT_NEAR(home->sentBadge->getPositionY(), button.getMaxY(), 0.5f);
+        EXPECT_TRUE(engine::SceneInspector::anyTextContains(home.get(), "3"));
+    }
+    globals->invitesReceivedCount = 120;
+    globals->invitesSentCount = 0;
+    engine::RefPtr<HomeScreen> home(new HomeScreen());
+    ASSERT_NE(home->inboxBadge, nullptr);
+    EXPECT_EQ(home->sentBadge, nullptr);
+    EXPECT_EQ(textureOf(home->inboxBadge), AssetManager::getTexture("dm_inboxBadge2.png"));
+    EXPECT_TRUE(engine::SceneInspector::anyTextContains(home.get(), "120"));
+    // The Order TV picture is there but takes no touch.
+    ASSERT_NE(home->orderTVButton, nullptr);
+    EXPECT_FALSE(home->orderTVButton->isEnabled());
+}
+
+TEST_F(HomeScreenTest, LogoutForgetsTheSessionAndTheStoredCredentials) {
+    Globals* globals = Globals::getInstance();
+    globals->authID = "AUTH";
+    globals->userName = "Someone";
+    globals->userID = "42";
+    ASSERT_TRUE(CredentialStore::store("someone@example.com", Utils::passwordHash("pw1")));
+    SceneManager::changeToScene(Home_Scene, TRANSITION_NONE, false);
+    frames(2);
+    auto* home = dynamic_cast<HomeScreen*>(SceneManager::getActiveScene());
+    ASSERT_NE(home, nullptr);
+
+    // Other boxes' options are not the options box's.
+    auto other = UIMessageBox::createMessageBox(home, "Notice!", "text", 1, "Logout");
+    EXPECT_TRUE(home->messageBoxOptionClicked(other.get(), "Logout"));
+    EXPECT_FALSE(globals->getDidLogout());
+    EXPECT_EQ(globals->authID, "AUTH");
+
+    auto options = UIMessageBox::createMessageBox(home, "OPTIONS", "Please select an option below.", 1, "Logout");
+    EXPECT_TRUE(home->messageBoxOptionClicked(options.get(), "logout"));
+    EXPECT_TRUE(globals->getDidLogout());
+    EXPECT_EQ(globals->authID, "");
+    EXPECT_EQ(globals->userName, "");
+    EXPECT_EQ(globals->userID, "42"); // kept, as the session clearing says
+    EXPECT_EQ(CredentialStore::getEmail(), "");
+    EXPECT_EQ(CredentialStore::getPasswordHash(), "");
+    EXPECT_EQ(SceneManager::getActiveScene()->sceneType, Login_Scene);
+    ASSERT_FALSE(SceneManager::getInstance()->getBackStack().empty());
+    EXPECT_EQ(SceneManager::getInstance()->getBackStack().back().type, Home_Scene);
+}
+
+TEST_F(HomeScreenTest, MenuRoutesToScreensNotBuiltAreRefusedByTheNavigator) {
+    SceneManager::changeToScene(Home_Scene, TRANSITION_NONE, false);
+    frames(2);
+    auto* home = dynamic_cast<HomeScreen*>(SceneManager::getActiveScene());
+    ASSERT_NE(home, nullptr);
+    home->OrderTVPressed(nullptr);
+    EXPECT_EQ(SceneManager::getActiveScene(), home);
+    auto options = UIMessageBox::createMessageBox(home, "Options", "Please select an option below.", 1, "My Account");
+    home->messageBoxOptionClicked(options.get(), "My Account");
+    EXPECT_EQ(SceneManager::getActiveScene()->sceneType, My_Account_Scene);
+}
+
+} // namespace

@@ -7,8 +7,7 @@
 #include "scenes/events/HomeScreen.h"
 
 namespace {
-template <typename Screen>
-SceneManager::SceneFactory factoryOf() {
+template <typename Screen> SceneManager::SceneFactory factoryOf() {
     return [](bool) { return engine::RefPtr<_UIScene>(new Screen()); };
 }
 } // namespace

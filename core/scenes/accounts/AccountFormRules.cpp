@@ -5,8 +5,12 @@
 #include <cstdio>
 
 namespace {
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 const char* const kPasswordTooShort = "Password must be at\nleast 3 characters long";
 const char* const kConfirmationMismatch = "Your new password does not\nmatch the confirmation password";
@@ -86,7 +90,8 @@ AccountFormRules::Finding AccountFormRules::reenteredPasswordFinished(const std:
     return {};
 }
 
-std::string AccountFormRules::passwordProblemForUpdate(const std::string& current, const std::string& newPassword,
+std::string AccountFormRules::passwordProblemForUpdate(const std::string& current,
+                                                       const std::string& newPassword,
                                                        const std::string& reentered) {
     int currentLength = characterCount(current);
     if (currentLength > 0 && currentLength < kMinPasswordLength)
@@ -94,7 +99,8 @@ std::string AccountFormRules::passwordProblemForUpdate(const std::string& curren
     if (current.empty()) return "";
     if (characterCount(newPassword) < kMinPasswordLength)
         return "Your new password is too short.\nPassword must be at least 3 characters long.";
-    if (!Utils::isEqual(newPassword, reentered)) return "Your new password does not\nmatch your confirmed password";
+    if (!Utils::isEqual(newPassword, reentered))
+        return "Your new password does not\nmatch your confirmed password";
     if (Utils::isEqual(current, newPassword)) return kSameAsOld;
     return "";
 }
@@ -116,15 +122,15 @@ const std::vector<std::string>& AccountFormRules::genderChoices() {
 
 const std::vector<std::string>& AccountFormRules::stateNames() {
     static const std::vector<std::string> names = {
-        "Alabama",        "Alaska",       "Arizona",        "Arkansas",     "California",   "Colorado",
-        "Conneticut",     "Delaware",     "Florida",        "Georgia",      "Hawaii",       "Idaho",
-        "Indiana",        "Illinois",     "Iowa",           "Kansas",       "Kentucky",     "Louisiana",
-        "Maine",          "Maryland",     "Massachusetts",  "Michigan",     "Minnesota",    "Mississippi",
-        "Missouri",       "Montana",      "Nebraska",       "Nevada",       "New Hampshire", "New Jersey",
-        "New Mexico",     "New York",     "North Carolina", "North Dakota", "Ohio",         "Oklahoma",
-        "Oregon",         "Pennsylvania", "Rhode Island",   "South Carolina", "South Dakota", "Tennessee",
-        "Texas",          "Utah",         "Vermont",        "Virginia",     "Washington",   "West Virginia",
-        "Wisconsin",      "Wyoming"};
+        "Alabama",    "Alaska",       "Arizona",        "Arkansas",       "California",    "Colorado",
+        "Conneticut", "Delaware",     "Florida",        "Georgia",        "Hawaii",        "Idaho",
+        "Indiana",    "Illinois",     "Iowa",           "Kansas",         "Kentucky",      "Louisiana",
+        "Maine",      "Maryland",     "Massachusetts",  "Michigan",       "Minnesota",     "Mississippi",
+        "Missouri",   "Montana",      "Nebraska",       "Nevada",         "New Hampshire", "New Jersey",
+        "New Mexico", "New York",     "North Carolina", "North Dakota",   "Ohio",          "Oklahoma",
+        "Oregon",     "Pennsylvania", "Rhode Island",   "South Carolina", "South Dakota",  "Tennessee",
+        "Texas",      "Utah",         "Vermont",        "Virginia",       "Washington",    "West Virginia",
+        "Wisconsin",  "Wyoming"};
     return names;
 }
 

@@ -31,6 +31,8 @@ void AccountJson::readInvitationCounts(const Json::Value& reply) {
     const Json::Value* invitations = member(reply, "invlst");
     if (!invitations) return;
     Globals* globals = Globals::getInstance();
-    if (const Json::Value* received = member(*invitations, "InvRecvCnt")) globals->invitesReceivedCount = integer(*received);
-    if (const Json::Value* sent = member(*invitations, "InvSentCnt")) globals->invitesSentCount = integer(*sent);
+    if (const Json::Value* received = member(*invitations, "InvRecvCnt"))
+        globals->invitesReceivedCount = integer(*received);
+    if (const Json::Value* sent = member(*invitations, "InvSentCnt"))
+        globals->invitesSentCount = integer(*sent);
 }

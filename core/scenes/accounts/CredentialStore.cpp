@@ -15,7 +15,8 @@ void moveHashOutOfSettings(engine::Settings& secrets) {
     auto& settings = engine::Settings::getInstance();
     if (!settings.hasKey(CredentialStore::kHashKey)) return;
     if (secrets.getStringForKey(CredentialStore::kHashKey).empty()) {
-        secrets.setStringForKey(CredentialStore::kHashKey, settings.getStringForKey(CredentialStore::kHashKey));
+        secrets.setStringForKey(CredentialStore::kHashKey,
+                                settings.getStringForKey(CredentialStore::kHashKey));
         if (!secrets.flush()) return; // keep it where it is rather than lose it
     }
     settings.deleteValueForKey(CredentialStore::kHashKey);
@@ -24,9 +25,13 @@ void moveHashOutOfSettings(engine::Settings& secrets) {
 
 } // namespace
 
-std::string CredentialStore::filePath() { return engine::FileUtils::getInstance().getWritablePath() + kFileName; }
+std::string CredentialStore::filePath() {
+    return engine::FileUtils::getInstance().getWritablePath() + kFileName;
+}
 
-std::string CredentialStore::getEmail() { return engine::Settings::getInstance().getStringForKey(kEmailKey, ""); }
+std::string CredentialStore::getEmail() {
+    return engine::Settings::getInstance().getStringForKey(kEmailKey, "");
+}
 
 std::string CredentialStore::getPasswordHash() {
     auto secrets = openSecretStore();

@@ -43,9 +43,9 @@ LoginScene::LoginScene() : _UIScene(Login_Scene, 1, 0, 0) {
     emailBox->setInputMode(engine::EditBox::InputMode::EmailAddress);
     emailBox->setInputFlag(engine::EditBox::InputFlag::Sensitive); // no autocorrection
     emailField = emailBox.get();
-    auto passwordBox = TextField::create(middleLayer.get(), Vec2(0.5f * W, 0.5f * H), fieldTexture, "    Password",
-                                         Size(0.6f * W, 0.05f * H), kFieldText, fontSize, Vec2(0.5f, 0.5f),
-                                         "fonts/Thonburi.ttf");
+    auto passwordBox = TextField::create(middleLayer.get(), Vec2(0.5f * W, 0.5f * H), fieldTexture,
+                                         "    Password", Size(0.6f * W, 0.05f * H), kFieldText, fontSize,
+                                         Vec2(0.5f, 0.5f), "fonts/Thonburi.ttf");
     passwordBox->setInputFlag(engine::EditBox::InputFlag::Password);
     passwordField = passwordBox.get();
 
@@ -54,8 +54,9 @@ LoginScene::LoginScene() : _UIScene(Login_Scene, 1, 0, 0) {
                            [this](IButton* b) { LoginPressed(b); });
     login->setLabel("Login", kButtonFontSize * H, kWhite, "fonts/Thonburi.ttf");
     int border = static_cast<int>(0.003f * H);
-    auto create = Button::create(middleLayer.get(), Vec2(0.5f * W, 0.15f * H), buttonSize, Color4B(255, 255, 255, 37),
-                                 Color4B(255, 255, 255, 90), border, Color4B(255, 255, 255, 37));
+    auto create =
+        Button::create(middleLayer.get(), Vec2(0.5f * W, 0.15f * H), buttonSize, Color4B(255, 255, 255, 37),
+                       Color4B(255, 255, 255, 90), border, Color4B(255, 255, 255, 37));
     create->setLabel("Create Account", kButtonFontSize * H, kWhite, "fonts/Thonburi.ttf");
     create->setReleasedCallback([this](IButton* b) { RegisterPressed(b); });
 
@@ -85,8 +86,9 @@ void LoginScene::autoLogin() {
     body.addParam("email", Utils::UriEncode(email));
     body.addParam("pwhash", passwordHash);
     body.addParam("info", "ei");
-    URLConnection::sendRequest(this, kLoginPath, RequestParams(), body,
-                               [this](ResponsePackage package) { UserLogin(package); }, "Auto-Logging In", true, true);
+    URLConnection::sendRequest(
+        this, kLoginPath, RequestParams(), body, [this](ResponsePackage package) { UserLogin(package); },
+        "Auto-Logging In", true, true);
 }
 
 void LoginScene::LoginPressed(IButton*) {
@@ -97,31 +99,35 @@ void LoginScene::LoginPressed(IButton*) {
         return;
     }
     if (utf8Length(password) < 3) {
-        UIMessageBox::createMessageBox(nullptr, "Notice!", "Password must be at least 3 characters long", 1, "OK");
+        UIMessageBox::createMessageBox(nullptr, "Notice!", "Password must be at least 3 characters long", 1,
+                                       "OK");
         return;
     }
     passwordHash = Utils::passwordHash(password);
     std::string body = "email=" + Utils::UriEncode(email) + "&pwhash=" + passwordHash + "&info=ei";
-    URLConnection::sendRequest(this, kLoginPath, body, [this](ResponsePackage package) { UserLogin(package); },
-                               "Logging In", true, true);
+    URLConnection::sendRequest(
+        this, kLoginPath, body, [this](ResponsePackage package) { UserLogin(package); }, "Logging In", true,
+        true);
 }
 
 void LoginScene::UserLogin(const ResponsePackage& package) {
     if (!alive) return;
     if (package.error != REQUEST_ERROR_NONE || package.value.isNull() || package.value.empty()) {
         if (package.error == REQUEST_ERROR_SERVER)
-            UIMessageBox::createMessageBox(nullptr, "Notice!", "The email or password was entered incorrectly.", 1,
-                                           "Close");
+            UIMessageBox::createMessageBox(nullptr, "Notice!",
+                                           "The email or password was entered incorrectly.", 1, "Close");
         else
-            UIMessageBox::createMessageBox(nullptr, "Login Failed",
-                                           "Please check your network connection then try again.", 1, "Close");
+            UIMessageBox::createMessageBox(
+                nullptr, "Login Failed", "Please check your network connection then try again.", 1, "Close");
         return;
     }
     const Json::Value& reply = package.value;
     Globals* globals = Globals::getInstance();
     if (const Json::Value* acct = AccountJson::member(reply, "acct")) {
-        if (const Json::Value* name = AccountJson::member(*acct, "uname")) globals->userName = AccountJson::text(*name);
-        if (const Json::Value* uid = AccountJson::member(*acct, "uid")) globals->userID = AccountJson::text(*uid);
+        if (const Json::Value* name = AccountJson::member(*acct, "uname"))
+            globals->userName = AccountJson::text(*name);
+        if (const Json::Value* uid = AccountJson::member(*acct, "uid"))
+            globals->userID = AccountJson::text(*uid);
     }
     AccountJson::readInvitationCounts(reply);
     CredentialStore::store(email, passwordHash);
@@ -133,7 +139,9 @@ void LoginScene::UserLogin(const ResponsePackage& package) {
     SceneManager::changeToScene(Home_Scene, TRANSITION_SLIDE_RIGHT, true);
 }
 
-void LoginScene::RegisterPressed(IButton*) { SceneManager::changeToScene(Register_Scene, TRANSITION_SLIDE_RIGHT, true); }
+void LoginScene::RegisterPressed(IButton*) {
+    SceneManager::changeToScene(Register_Scene, TRANSITION_SLIDE_RIGHT, true);
+}
 
 void LoginScene::ForgotPasswordPressed(IButton*) {
     if (resetPopup) return;
@@ -159,12 +167,14 @@ void LoginScene::ForgotPasswordPressed(IButton*) {
     panel->addChild(frame.get());
 
     TextLabel::create(panel.get(), Vec2(pw / 2, 0.84f * ph), "Please enter an email for password reset",
-                      Size(0.9f * pw, 0.2f * ph), kWhite, 0.03f * H, Vec2(0.5f, 0.5f), "fonts/ThonburiBold.ttf", false);
+                      Size(0.9f * pw, 0.2f * ph), kWhite, 0.03f * H, Vec2(0.5f, 0.5f),
+                      "fonts/ThonburiBold.ttf", false);
     auto label = TextLabel::create(panel.get(), Vec2(0.05f * pw, 0.58f * ph), "Email", 0.025f * H, kWhite,
                                    Vec2(0, 0.5f), "fonts/Thonburi.ttf");
-    auto field = TextField::create(panel.get(), Vec2(pw / 2, 0.4f * ph), AssetManager::getTexture("dm_dialogBox.png"),
-                                   "Email", Size(0.9f * pw, 0.15f * ph), kFieldText, static_cast<int>(0.025f * H),
-                                   Vec2(0.5f, 0.5f), "fonts/Thonburi.ttf");
+    auto field =
+        TextField::create(panel.get(), Vec2(pw / 2, 0.4f * ph), AssetManager::getTexture("dm_dialogBox.png"),
+                          "Email", Size(0.9f * pw, 0.15f * ph), kFieldText, static_cast<int>(0.025f * H),
+                          Vec2(0.5f, 0.5f), "fonts/Thonburi.ttf");
     field->setInputMode(engine::EditBox::InputMode::EmailAddress);
     field->setInputFlag(engine::EditBox::InputFlag::Sensitive);
     resetEmailField = field.get();
@@ -172,8 +182,8 @@ void LoginScene::ForgotPasswordPressed(IButton*) {
     Size buttonSize(pw / 2, 0.13f * ph);
     auto addButton = [&](const std::string& text, float x, const Button::Callback& callback) {
         auto button = Button::create(panel.get(), Vec2(x, 0), buttonSize, Color4B(0, 0, 0, 90),
-                                     Color4B(150, 150, 150, 100), static_cast<int>(0.005f * ph), Color4B(0, 0, 0, 255),
-                                     Vec2(0, 0));
+                                     Color4B(150, 150, 150, 100), static_cast<int>(0.005f * ph),
+                                     Color4B(0, 0, 0, 255), Vec2(0, 0));
         button->setLabel(text, 0.6f * buttonSize.height, kWhite, "fonts/ThonburiBold.ttf");
         button->setReleasedCallback(callback);
     };
@@ -190,29 +200,33 @@ void LoginScene::removeResetPopup() {
     popup->removeFromParent();
 }
 
-void LoginScene::resetCancel(IButton*) { removeResetPopup(); }
+void LoginScene::resetCancel(IButton*) {
+    removeResetPopup();
+}
 
 void LoginScene::resetPassword(IButton*) {
     if (!resetEmailField) return;
     resetEmail = Utils::stripString(resetEmailField->getText(), true, true, true);
-    URLConnection::sendRequest(this, kResetPath, "email=" + Utils::UriEncode(resetEmail),
-                               [this](ResponsePackage package) { passwordResetResponse(package); },
-                               "Resetting Password", true, true);
+    URLConnection::sendRequest(
+        this, kResetPath, "email=" + Utils::UriEncode(resetEmail),
+        [this](ResponsePackage package) { passwordResetResponse(package); }, "Resetting Password", true,
+        true);
 }
 
 void LoginScene::passwordResetResponse(const ResponsePackage& package) {
     if (!alive) return;
     std::string stat = package.value.isObject() ? AccountJson::text(package.value["stat"]) : "";
     if (package.error == REQUEST_ERROR_NONE && Utils::isEqual(stat, "OK"))
-        UIMessageBox::createMessageBox(nullptr, "Password Reset",
-                                       "An email has been sent to " + resetEmail + " with your newly reset password.", 1,
-                                       "Okay");
+        UIMessageBox::createMessageBox(
+            nullptr, "Password Reset",
+            "An email has been sent to " + resetEmail + " with your newly reset password.", 1, "Okay");
     else if (Utils::isEqual(stat, "FAIL"))
         UIMessageBox::createMessageBox(nullptr, "Incorrect Email",
-                                       "No account was found with this email address.\nPlease try again.", 1, "Okay");
+                                       "No account was found with this email address.\nPlease try again.", 1,
+                                       "Okay");
     else
         UIMessageBox::createMessageBox(nullptr, "Network Error",
-                                       "There was a problem contacting the server.\nPlease try again later.", 1,
-                                       "Okay");
+                                       "There was a problem contacting the server.\nPlease try again later.",
+                                       1, "Okay");
     removeResetPopup();
 }

@@ -42,7 +42,8 @@ MyAccountScene::MyAccountScene() : _UIScene(My_Account_Scene, 1, 1, 1) {
     addSectionLabel(36, 0.655f); // dm_shippingAddress.png
     shippingStreetField = addField("  Street", left, full, 0.615f);
     shippingCityField = addField("  City", left, 0.45f, 0.565f);
-    shippingStateButton = addPickerButton("State", 0.52f, 0.2f, 0.565f, &MyAccountScene::shippingStatePressed);
+    shippingStateButton =
+        addPickerButton("State", 0.52f, 0.2f, 0.565f, &MyAccountScene::shippingStatePressed);
     shippingZipField = addField("  Zip", 0.74f, 0.21f, 0.565f);
     shippingZipField->setInputMode(engine::EditBox::InputMode::Numeric);
 
@@ -72,8 +73,9 @@ MyAccountScene::MyAccountScene() : _UIScene(My_Account_Scene, 1, 1, 1) {
     newPasswordField->setInputCompleteCallback(bind(&MyAccountScene::newPasswordFinished));
     reenterPasswordField->setInputCompleteCallback(bind(&MyAccountScene::reenteredPasswordFinished));
 
-    auto update = newButton(middleLayer.get(), Vec2(0.5f * winWidth, 0.14f * winHeight),
-                            Size(0.6f * winWidth, 0.06f * winHeight), [this](IButton* b) { updateAccountInfo(b); });
+    auto update =
+        newButton(middleLayer.get(), Vec2(0.5f * winWidth, 0.14f * winHeight),
+                  Size(0.6f * winWidth, 0.06f * winHeight), [this](IButton* b) { updateAccountInfo(b); });
     update->setLabel("Update Account", 0.032f * winHeight, Color4B(255, 255, 255, 255), "fonts/Thonburi.ttf");
 }
 
@@ -87,9 +89,10 @@ TextField* MyAccountScene::addField(const std::string& placeholder, float left, 
 
 Button* MyAccountScene::addPickerButton(const std::string& label, float left, float width, float y,
                                         void (MyAccountScene::*action)(IButton*)) {
-    auto button = newButton(middleLayer.get(), Vec2(left * winWidth, y * winHeight),
-                            Size(width * winWidth, kFieldHeight * winHeight),
-                            [this, action](IButton* b) { (this->*action)(b); }, "", nullptr, Vec2(0, 0.5f));
+    auto button = newButton(
+        middleLayer.get(), Vec2(left * winWidth, y * winHeight),
+        Size(width * winWidth, kFieldHeight * winHeight), [this, action](IButton* b) { (this->*action)(b); },
+        "", nullptr, Vec2(0, 0.5f));
     // The same text size as the fields beside it.
     button->setLabel(label, 0.022f * winHeight, Color4B(255, 255, 255, 255), "fonts/Thonburi.ttf");
     return button.get();
@@ -105,25 +108,30 @@ void MyAccountScene::addSectionLabel(TextureID id, float y) {
     middleLayer->addChild(sprite.get());
 }
 
-bool MyAccountScene::validateBirthday(const std::string& text) { return AccountFormRules::validateBirthday(text); }
+bool MyAccountScene::validateBirthday(const std::string& text) {
+    return AccountFormRules::validateBirthday(text);
+}
 
 std::string MyAccountScene::convertState(const std::string& name, bool toCode) {
     return AccountFormRules::convertState(name, toCode);
 }
 
-void MyAccountScene::didEnter() { getAccountInfo(); }
+void MyAccountScene::didEnter() {
+    getAccountInfo();
+}
 
 void MyAccountScene::getAccountInfo() {
-    URLConnection::sendRequest(this, kRetrievePath, "auth=" + Globals::getAuthID(),
-                               [this](ResponsePackage package) { gotAccountInfo(package); }, "", true, true);
+    URLConnection::sendRequest(
+        this, kRetrievePath, "auth=" + Globals::getAuthID(),
+        [this](ResponsePackage package) { gotAccountInfo(package); }, "", true, true);
 }
 
 void MyAccountScene::gotAccountInfo(const ResponsePackage& package) {
     if (!alive) return;
     const Json::Value* stat = AccountJson::member(package.value, "stat");
     if (package.error != REQUEST_ERROR_NONE || !stat || !Utils::isEqual(AccountJson::text(*stat), "OK")) {
-        UIMessageBox::createMessageBox(nullptr, "Notice!", "The server failed to return info for the requested account",
-                                       1, "Close");
+        UIMessageBox::createMessageBox(
+            nullptr, "Notice!", "The server failed to return info for the requested account", 1, "Close");
         return;
     }
     const Json::Value* users = AccountJson::member(package.value, "usrlst");
@@ -150,7 +158,9 @@ void MyAccountScene::firstNameFinished(TextField* field, const char* text) {
     Toast::MakeToast("Input is too long!", kToastSeconds);
 }
 
-void MyAccountScene::lastNameFinished(TextField* field, const char* text) { firstNameFinished(field, text); }
+void MyAccountScene::lastNameFinished(TextField* field, const char* text) {
+    firstNameFinished(field, text);
+}
 
 void MyAccountScene::phoneFinished(TextField* field, const char* text) {
     std::string value = text ? text : "";
@@ -179,7 +189,8 @@ void MyAccountScene::birthdayChanged(TextField* field, const char* text) {
 void MyAccountScene::birthdayFinished(TextField*, const char* text) {
     std::string value = text ? text : "";
     if (!value.empty() && !validateBirthday(value))
-        UIMessageBox::createMessageBox(nullptr, "Invalid Input", "Please enter your birth date as MM/DD/YYYY", 1, "Okay");
+        UIMessageBox::createMessageBox(nullptr, "Invalid Input", "Please enter your birth date as MM/DD/YYYY",
+                                       1, "Okay");
 }
 
 void MyAccountScene::currentPasswordFinished(TextField*, const char* text) {
@@ -199,11 +210,11 @@ void MyAccountScene::reenteredPasswordFinished(TextField*, const char* text) {
     if (!finding.message.empty()) Toast::MakeToast(finding.message, kToastSeconds);
 }
 
-ScrollList* MyAccountScene::showPicker(const std::string& title, const std::vector<std::string>& choices, float width,
-                                       float itemHeight, float maxHeight) {
+ScrollList* MyAccountScene::showPicker(const std::string& title, const std::vector<std::string>& choices,
+                                       float width, float itemHeight, float maxHeight) {
     float height = std::min(maxHeight, itemHeight * static_cast<float>(choices.size() + 1));
-    auto list = ScrollList::create(this, Vec2(0.5f * winWidth, 0.5f * winHeight), Size(width, height), Vec2(0.5f, 0.5f),
-                                   true);
+    auto list = ScrollList::create(this, Vec2(0.5f * winWidth, 0.5f * winHeight), Size(width, height),
+                                   Vec2(0.5f, 0.5f), true);
     list->setDefaultItemSize(Size(width, itemHeight));
     int fontSize = static_cast<int>(0.5f * itemHeight);
     list->setListTitle(title, fontSize, Color4B(255, 255, 255, 255), Color4B(50, 50, 50, 255));
@@ -226,34 +237,42 @@ void MyAccountScene::genderSelected(ScrollList*, IButton* item) {
 }
 
 void MyAccountScene::showStatePicker(Button* target) {
-    ScrollList* list = showPicker("Select State", AccountFormRules::stateNames(), 0.8f * winWidth, 0.06f * winHeight,
-                                  0.8f * winHeight);
+    ScrollList* list = showPicker("Select State", AccountFormRules::stateNames(), 0.8f * winWidth,
+                                  0.06f * winHeight, 0.8f * winHeight);
     bool shipping = target == shippingStateButton;
     list->setScrollListButtonCallback([this, shipping](ScrollList* l, IButton* item) {
-        if (shipping) shippingStateSelected(l, item);
-        else billingStateSelected(l, item);
+        if (shipping)
+            shippingStateSelected(l, item);
+        else
+            billingStateSelected(l, item);
     });
 }
 
-void MyAccountScene::shippingStatePressed(IButton*) { showStatePicker(shippingStateButton); }
-void MyAccountScene::billingStatePressed(IButton*) { showStatePicker(billingStateButton); }
+void MyAccountScene::shippingStatePressed(IButton*) {
+    showStatePicker(shippingStateButton);
+}
+void MyAccountScene::billingStatePressed(IButton*) {
+    showStatePicker(billingStateButton);
+}
 
 void MyAccountScene::shippingStateSelected(ScrollList*, IButton* item) {
-    if (item && item->getLabel()) setPickerChoice(shippingStateButton, convertState(item->getLabel()->getString(), true));
+    if (item && item->getLabel())
+        setPickerChoice(shippingStateButton, convertState(item->getLabel()->getString(), true));
 }
 
 void MyAccountScene::billingStateSelected(ScrollList*, IButton* item) {
-    if (item && item->getLabel()) setPickerChoice(billingStateButton, convertState(item->getLabel()->getString(), true));
+    if (item && item->getLabel())
+        setPickerChoice(billingStateButton, convertState(item->getLabel()->getString(), true));
 }
 
 std::string MyAccountScene::updateBody(const std::string& authID, const std::string& firstName,
                                        const std::string& lastName, const std::string& phone,
                                        const std::string& genderLabel, const std::string& serviceBirthday,
                                        const std::string& currentPassword, const std::string& newPassword) {
-    return "&auth=" + authID + "&fnam=" + Utils::UriEncode(firstName) + "&lnam=" + Utils::UriEncode(lastName) +
-           "&phne=" + Utils::UriEncode(phone) + "&gndr=" + AccountFormRules::genderForService(genderLabel) +
-           "&bday=" + serviceBirthday + "&cpw=" + Utils::passwordHash(currentPassword) +
-           "&npw=" + Utils::passwordHash(newPassword);
+    return "&auth=" + authID + "&fnam=" + Utils::UriEncode(firstName) +
+           "&lnam=" + Utils::UriEncode(lastName) + "&phne=" + Utils::UriEncode(phone) +
+           "&gndr=" + AccountFormRules::genderForService(genderLabel) + "&bday=" + serviceBirthday +
+           "&cpw=" + Utils::passwordHash(currentPassword) + "&npw=" + Utils::passwordHash(newPassword);
 }
 
 void MyAccountScene::updateAccountInfo(IButton*) {
@@ -273,17 +292,20 @@ void MyAccountScene::updateAccountInfo(IButton*) {
     if (!Utils::stripString(typedBirthday, true, true, true).empty()) {
         if (!validateBirthday(typedBirthday)) {
             UIMessageBox::createMessageBox(nullptr, "Invalid Input",
-                                           "Please enter your birth date as either MMDDYYY or MM/DD/YYYY", 1, "Okay");
+                                           "Please enter your birth date as either MMDDYYY or MM/DD/YYYY", 1,
+                                           "Okay");
             return;
         }
         birthday = AccountFormRules::birthdayForService(typedBirthday);
     }
-    std::string genderLabel = genderButton && genderButton->getLabel() ? genderButton->getLabel()->getString() : "";
-    URLConnection::sendRequest(this, kUpdatePath,
-                               updateBody(Globals::getAuthID(), firstName, lastName, phone, genderLabel, birthday,
-                                          current, newPassword),
-                               [this](ResponsePackage package) { updatedAccountInfo(package); },
-                               "Updating Account Info", true, true);
+    std::string genderLabel =
+        genderButton && genderButton->getLabel() ? genderButton->getLabel()->getString() : "";
+    URLConnection::sendRequest(
+        this, kUpdatePath,
+        updateBody(Globals::getAuthID(), firstName, lastName, phone, genderLabel, birthday, current,
+                   newPassword),
+        [this](ResponsePackage package) { updatedAccountInfo(package); }, "Updating Account Info", true,
+        true);
 }
 
 void MyAccountScene::updatedAccountInfo(const ResponsePackage& package) {

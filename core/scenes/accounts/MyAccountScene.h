@@ -45,10 +45,10 @@ public:
     static bool validateBirthday(const std::string& text);
     static std::string convertState(const std::string& name, bool toCode);
     // The update's body from the form's values (names trimmed, phone without spaces).
-    static std::string updateBody(const std::string& authID, const std::string& firstName, const std::string& lastName,
-                                  const std::string& phone, const std::string& genderLabel,
-                                  const std::string& serviceBirthday, const std::string& currentPassword,
-                                  const std::string& newPassword);
+    static std::string updateBody(const std::string& authID, const std::string& firstName,
+                                  const std::string& lastName, const std::string& phone,
+                                  const std::string& genderLabel, const std::string& serviceBirthday,
+                                  const std::string& currentPassword, const std::string& newPassword);
 
     void didEnter() override;
     void didExit() override {}

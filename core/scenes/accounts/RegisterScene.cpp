@@ -22,8 +22,9 @@ const Color4B kFieldText(255, 255, 255, 255); // the field picture is dark
 RegisterScene::RegisterScene() : _UIScene(Register_Scene, 1, 1, 1) {
     const float W = winWidth, H = winHeight;
     addSceneLabel(21); // dm_createAccount.png
-    TextLabel::create(topLayer.get(), Vec2(0.22f * W, 0.75f * H), "* required fields", Size(0.4f * W, 0.04f * H),
-                      Color4B(220, 220, 220, 255), 0.022f * H, Vec2(0.5f, 0.5f), "fonts/Thonburi.ttf", false);
+    TextLabel::create(topLayer.get(), Vec2(0.22f * W, 0.75f * H), "* required fields",
+                      Size(0.4f * W, 0.04f * H), Color4B(220, 220, 220, 255), 0.022f * H, Vec2(0.5f, 0.5f),
+                      "fonts/Thonburi.ttf", false);
 
     userNameField = addField("User Name *", "  User Name", 0.69f);
     passwordField = addField("Password *", "  Password", 0.62f);
@@ -45,11 +46,13 @@ RegisterScene::RegisterScene() : _UIScene(Register_Scene, 1, 1, 1) {
 
 TextField* RegisterScene::addField(const std::string& label, const std::string& placeholder, float y) {
     const float W = winWidth, H = winHeight;
-    auto text = TextLabel::create(middleLayer.get(), Vec2(0.05f * W, y * H), label, Size(0.33f * W, 0.04f * H), kWhite,
-                                  0.022f * H, Vec2(0, 0.5f), "fonts/Thonburi.ttf", false);
+    auto text =
+        TextLabel::create(middleLayer.get(), Vec2(0.05f * W, y * H), label, Size(0.33f * W, 0.04f * H),
+                          kWhite, 0.022f * H, Vec2(0, 0.5f), "fonts/Thonburi.ttf", false);
     text->setAlignment(engine::TextHAlignment::Left, engine::TextVAlignment::Center);
-    auto field = TextField::create(middleLayer.get(), Vec2(0.68f * W, y * H), AssetManager::getTexture("dm_dialogBox.png"),
-                                   placeholder, Size(0.56f * W, 0.04f * H), kFieldText, static_cast<int>(0.022f * H),
+    auto field = TextField::create(middleLayer.get(), Vec2(0.68f * W, y * H),
+                                   AssetManager::getTexture("dm_dialogBox.png"), placeholder,
+                                   Size(0.56f * W, 0.04f * H), kFieldText, static_cast<int>(0.022f * H),
                                    Vec2(0.5f, 0.5f), "fonts/Thonburi.ttf");
     return field.get();
 }
@@ -66,7 +69,8 @@ void RegisterScene::CreatePressed(IButton*) {
     const std::string& typedPassword = passwordField->getText();
     const std::string& reentered = reenterPasswordField->getText();
     if (userName.empty() || typedEmail.empty() || typedPassword.empty() || reentered.empty()) {
-        UIMessageBox::createMessageBox(nullptr, "Notice!", "You cannot leave required fields blank", 1, "Close");
+        UIMessageBox::createMessageBox(nullptr, "Notice!", "You cannot leave required fields blank", 1,
+                                       "Close");
         return;
     }
     if (typedPassword != reentered) {
@@ -75,8 +79,9 @@ void RegisterScene::CreatePressed(IButton*) {
     }
     email = typedEmail;
     password = typedPassword;
-    URLConnection::sendRequest(this, kCreatePath, requestBody(userName, email, password),
-                               [this](ResponsePackage package) { CreateAccount(package); }, "", true, true);
+    URLConnection::sendRequest(
+        this, kCreatePath, requestBody(userName, email, password),
+        [this](ResponsePackage package) { CreateAccount(package); }, "", true, true);
 }
 
 void RegisterScene::CreateAccount(const ResponsePackage& package) {
@@ -86,10 +91,12 @@ void RegisterScene::CreateAccount(const ResponsePackage& package) {
     if (package.error != REQUEST_ERROR_NONE || authText.empty()) {
         if (package.error == REQUEST_ERROR_SERVER)
             UIMessageBox::createMessageBox(nullptr, "Error!",
-                                           "Username and/or email already taken, please try another one.", 1, "Close");
+                                           "Username and/or email already taken, please try another one.", 1,
+                                           "Close");
         else
             UIMessageBox::createMessageBox(nullptr, "Register Failed",
-                                           "Please check your network connection then try again.", 1, "Close");
+                                           "Please check your network connection then try again.", 1,
+                                           "Close");
         return;
     }
     AccountJson::readInvitationCounts(package.value);
@@ -99,8 +106,10 @@ void RegisterScene::CreateAccount(const ResponsePackage& package) {
     std::string registeredEmail = email;
     SceneManager::changeToScene(Home_Scene, TRANSITION_SLIDE_RIGHT, true);
     // Shown on the home screen, which is the active scene now.
-    UIMessageBox::createMessageBox(nullptr, "Important Information!",
-                                   "Please remember the email address you registered with: you log in with it.\n"
-                                   "Email = [" + registeredEmail + "]",
-                                   1, "Thank you!");
+    UIMessageBox::createMessageBox(
+        nullptr, "Important Information!",
+        "Please remember the email address you registered with: you log in with it.\n"
+        "Email = [" +
+            registeredEmail + "]",
+        1, "Thank you!");
 }

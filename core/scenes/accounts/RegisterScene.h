@@ -21,7 +21,8 @@ public:
     void CreateAccount(const ResponsePackage& package);
 
     // The request body; the user name and the e-mail are URI-encoded.
-    static std::string requestBody(const std::string& userName, const std::string& email, const std::string& password);
+    static std::string requestBody(const std::string& userName, const std::string& email,
+                                   const std::string& password);
 
     void didEnter() override {}
     void didExit() override {}

@@ -24,9 +24,9 @@ const Color4B kWhite(255, 255, 255, 255);
 HomeScreen::HomeScreen() : _UIScene(Home_Scene, 1, 1, 0) {
     const float W = winWidth, H = winHeight;
     Globals* globals = Globals::getInstance();
-    welcomeLabel = TextLabel::create(topLayer.get(), Vec2(0.5f * W, 0.87f * H), "Welcome, " + globals->userName + "!",
-                                     Size(0.8f * W, 0.08f * H), kWhite, 0.0275f * H, Vec2(0.5f, 0.5f),
-                                     "fonts/Thonburi.ttf", false)
+    welcomeLabel = TextLabel::create(topLayer.get(), Vec2(0.5f * W, 0.87f * H),
+                                     "Welcome, " + globals->userName + "!", Size(0.8f * W, 0.08f * H), kWhite,
+                                     0.0275f * H, Vec2(0.5f, 0.5f), "fonts/Thonburi.ttf", false)
                        .get();
 
     createButton = addMenuButton("dm_menuCreateEventButton.png", 0.2f, 0.75f, &HomeScreen::CreatePressed);
@@ -58,7 +58,8 @@ HomeScreen::HomeScreen() : _UIScene(Home_Scene, 1, 1, 0) {
     versionLabel->setAlignment(engine::TextHAlignment::Right, engine::TextVAlignment::Bottom);
 }
 
-Button* HomeScreen::addMenuButton(const char* textureName, float x, float y, void (HomeScreen::*action)(IButton*)) {
+Button* HomeScreen::addMenuButton(const char* textureName, float x, float y,
+                                  void (HomeScreen::*action)(IButton*)) {
     engine::Texture* texture = AssetManager::getTexture(textureName);
     if (!texture) return nullptr;
     auto button = Button::create(topLayer.get(), Vec2(x * winWidth, y * winHeight), texture);
@@ -78,7 +79,8 @@ engine::Node* HomeScreen::addBadge(Button* button, int count) {
     engine::Texture* texture = AssetManager::getTexture(name);
     if (!texture) return nullptr;
     Size buttonSize = button->getSize();
-    Vec2 corner(button->getPositionX() + buttonSize.width / 2, button->getPositionY() + buttonSize.height / 2);
+    Vec2 corner(button->getPositionX() + buttonSize.width / 2,
+                button->getPositionY() + buttonSize.height / 2);
     auto badge = engine::Sprite::createWithTexture(texture);
     badge->setAnchorPoint(Vec2(0.5f, 0.5f));
     badge->setPosition(corner);
@@ -87,15 +89,23 @@ engine::Node* HomeScreen::addBadge(Button* button, int count) {
     topLayer->addChild(badge.get());
     float badgeHeight = texture->getContentSize().height * scale;
     // The count sits on the layer, not in the scaled badge, so its font size is in screen pixels.
-    TextLabel::create(topLayer.get(), corner, std::to_string(count), 0.6f * badgeHeight, kWhite, Vec2(0.5f, 0.5f),
-                      "fonts/ThonburiBold.ttf");
+    TextLabel::create(topLayer.get(), corner, std::to_string(count), 0.6f * badgeHeight, kWhite,
+                      Vec2(0.5f, 0.5f), "fonts/ThonburiBold.ttf");
     return badge.get();
 }
 
-void HomeScreen::CreatePressed(IButton*) { SceneManager::changeToScene(Create_Scene, TRANSITION_SLIDE_RIGHT, true); }
-void HomeScreen::FindPressed(IButton*) { SceneManager::changeToScene(Find_Scene, TRANSITION_SLIDE_RIGHT, true); }
-void HomeScreen::SendPressed(IButton*) { SceneManager::changeToScene(Send_Email_Scene, TRANSITION_SLIDE_RIGHT, true); }
-void HomeScreen::InvitePressed(IButton*) { SceneManager::changeToScene(Invite_Scene, TRANSITION_SLIDE_RIGHT, true); }
+void HomeScreen::CreatePressed(IButton*) {
+    SceneManager::changeToScene(Create_Scene, TRANSITION_SLIDE_RIGHT, true);
+}
+void HomeScreen::FindPressed(IButton*) {
+    SceneManager::changeToScene(Find_Scene, TRANSITION_SLIDE_RIGHT, true);
+}
+void HomeScreen::SendPressed(IButton*) {
+    SceneManager::changeToScene(Send_Email_Scene, TRANSITION_SLIDE_RIGHT, true);
+}
+void HomeScreen::InvitePressed(IButton*) {
+    SceneManager::changeToScene(Invite_Scene, TRANSITION_SLIDE_RIGHT, true);
+}
 void HomeScreen::OrderTVPressed(IButton*) {}
 
 void HomeScreen::HelpPressed(IButton*) {
@@ -113,7 +123,8 @@ bool HomeScreen::messageBoxOptionClicked(UIMessageBox* box, const std::string& o
     } else if (Utils::isEqual(option, "Contact Support")) {
         std::string url = engine::Settings::getInstance().getStringForKey(kSupportURLKey, "");
         if (url.empty())
-            ENGINE_LOG_ERROR("Error: @HomeScreen::messageBoxOptionClicked() - no support page is set (%s)", kSupportURLKey);
+            ENGINE_LOG_ERROR("Error: @HomeScreen::messageBoxOptionClicked() - no support page is set (%s)",
+                             kSupportURLKey);
         else
             PlatformBridge::showWebviewWithURL(url, "Zedezada Support");
     } else if (Utils::isEqual(option, "My Account")) {

@@ -14,11 +14,20 @@ TEST(AccountFormRulesTest, BirthdayForms) {
         const char* forService;
     };
     const Case cases[] = {
-        {"12/31/1990", true, "1990-12-31"}, {"12311990", true, "1990-12-31"}, {"01021985", true, "1985-01-02"},
-        {"1/2/1990", false, ""},            {"1231199", false, ""},           {"123119900", false, ""},
-        {"12-31-1990", false, ""},          {"12/31/199a", false, ""},        {"1231/1990", false, ""},
-        {"12/311/990", false, ""},          {" 2/31/1990", false, ""},        {"", false, ""},
-        {"12/31/1990 ", false, ""},         {"１２３１１９９０", false, ""},
+        {"12/31/1990", true, "1990-12-31"},
+        {"12311990", true, "1990-12-31"},
+        {"01021985", true, "1985-01-02"},
+        {"1/2/1990", false, ""},
+        {"1231199", false, ""},
+        {"123119900", false, ""},
+        {"12-31-1990", false, ""},
+        {"12/31/199a", false, ""},
+        {"1231/1990", false, ""},
+        {"12/311/990", false, ""},
+        {" 2/31/1990", false, ""},
+        {"", false, ""},
+        {"12/31/1990 ", false, ""},
+        {"１２３１１９９０", false, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MyAccountScene::validateBirthday(c.text), c.valid) << '"' << c.text << '"';
@@ -33,7 +42,8 @@ TEST(AccountFormRulesTest, BirthdayFromTheServiceIsShownMonthFirst) {
     EXPECT_EQ(AccountFormRules::birthdayFromService("1990-12"), "");
     EXPECT_EQ(AccountFormRules::birthdayFromService(""), "");
     // Shown and sent back, a date comes out as it went in.
-    EXPECT_EQ(AccountFormRules::birthdayForService(AccountFormRules::birthdayFromService("2001-07-04")), "2001-07-04");
+    EXPECT_EQ(AccountFormRules::birthdayForService(AccountFormRules::birthdayFromService("2001-07-04")),
+              "2001-07-04");
 }
 
 TEST(AccountFormRulesTest, SlashesFollowTheMonthAndTheDayWhileTyping) {
@@ -43,9 +53,9 @@ TEST(AccountFormRulesTest, SlashesFollowTheMonthAndTheDayWhileTyping) {
         const char* shown;
     };
     const Case cases[] = {
-        {"1", "12", "12/"},      {"12/3", "12/31", "12/31/"}, {"", "12", "12/"},
-        {"12/", "12", "12"},     // deleting the slash leaves it deleted
-        {"12/31/", "12/31", "12/31"}, {"12/", "12/3", "12/3"}, {"", "1", "1"},
+        {"1", "12", "12/"},           {"12/3", "12/31", "12/31/"}, {"", "12", "12/"},
+        {"12/", "12", "12"}, // deleting the slash leaves it deleted
+        {"12/31/", "12/31", "12/31"}, {"12/", "12/3", "12/3"},     {"", "1", "1"},
         {"", "12311990", "12311990"}, // eight digits at once stay as they are
     };
     for (const Case& c : cases)
@@ -77,12 +87,10 @@ TEST(AccountFormRulesTest, PasswordFieldsAsTheyAreFinished) {
         bool clear;
     };
     const NewCase newCases[] = {
-        {"old", "ab", "", tooShort, false},
-        {"old", "newpass", "other", mismatch, false},
+        {"old", "ab", "", tooShort, false},       {"old", "newpass", "other", mismatch, false},
         {"old", "newpass", "NEWPASS", "", false}, // letter case does not count
-        {"old", "newpass", "ne", "", false},       // a short confirmation is not compared yet
-        {"secret", "SECRET", "", same, true},
-        {"", "secret", "", "", false},
+        {"old", "newpass", "ne", "", false},      // a short confirmation is not compared yet
+        {"secret", "SECRET", "", same, true},     {"", "secret", "", "", false},
     };
     for (const NewCase& c : newCases) {
         auto finding = AccountFormRules::newPasswordFinished(c.current, c.newPassword, c.reentered);
@@ -111,7 +119,8 @@ TEST(AccountFormRulesTest, PasswordsBeforeAnUpdate) {
         {"old", "newpass", "NEWPASS", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AccountFormRules::passwordProblemForUpdate(c.current, c.newPassword, c.reentered), c.problem)
+        EXPECT_EQ(AccountFormRules::passwordProblemForUpdate(c.current, c.newPassword, c.reentered),
+                  c.problem)
             << c.current << "/" << c.newPassword << "/" << c.reentered;
 }
 

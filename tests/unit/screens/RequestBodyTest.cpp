@@ -23,15 +23,17 @@ TEST(RequestBodyTest, RegistrationEncodesNameAndEmail) {
 }
 
 TEST(RequestBodyTest, AccountUpdate) {
-    EXPECT_EQ(MyAccountScene::updateBody("AUTH", "Zoë", "O'Neil", "5551234567", "Choose Not To Answer", "1990-12-31",
-                                         "secret1", "pw"),
+    EXPECT_EQ(MyAccountScene::updateBody("AUTH", "Zoë", "O'Neil", "5551234567", "Choose Not To Answer",
+                                         "1990-12-31", "secret1", "pw"),
               "&auth=AUTH&fnam=Zo%C3%AB&lnam=O%27Neil&phne=5551234567&gndr=PrefNotAns&bday=1990-12-31&cpw=" +
                   kHashOfSecret1 + "&npw=" + kHashOfPw);
     // No password change: the hashes of two empty passwords; an untouched gender sends its label.
     EXPECT_EQ(MyAccountScene::updateBody("AUTH", "", "", "", "Gender", "", "", ""),
-              "&auth=AUTH&fnam=&lnam=&phne=&gndr=Gender&bday=&cpw=" + kHashOfNothing + "&npw=" + kHashOfNothing);
+              "&auth=AUTH&fnam=&lnam=&phne=&gndr=Gender&bday=&cpw=" + kHashOfNothing +
+                  "&npw=" + kHashOfNothing);
     // A phone that was never finished (so never checked) cannot break the body.
-    EXPECT_EQ(MyAccountScene::updateBody("A", "", "", "1&x=2", "Male", "", "", "").find("&x="), std::string::npos);
+    EXPECT_EQ(MyAccountScene::updateBody("A", "", "", "1&x=2", "Male", "", "", "").find("&x="),
+              std::string::npos);
 }
 
 } // namespace

@@ -30,8 +30,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof(address);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 8) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(fd, 8) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         port = ntohs(address.sin_port);
     }
@@ -50,7 +50,8 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         ASSERT_NE(service.port, 0);
-        engine::Settings::getInstance().setStringForKey(URLConnection::kBaseAddressKey, service.baseAddress());
+        engine::Settings::getInstance().setStringForKey(URLConnection::kBaseAddressKey,
+                                                        service.baseAddress());
         Globals::getInstance()->setDidLogout(false);
         URLConnection::setNetworkStateSource([] { return true; }); // no device bridge here
     }
@@ -114,9 +115,15 @@ TEST(HomeScreenBadgeTest, PictureForACount) {
         int count;
         const char* texture;
     };
-    const Case cases[] = {{-1, ""},  {0, ""}, {1, "dm_inboxBadge1.png"}, {3, "dm_inboxBadge1.png"},
-                          {99, "dm_inboxBadge1.png"}, {100, "dm_inboxBadge2.png"}, {120, "dm_inboxBadge2.png"}};
-    for (const Case& c : cases) EXPECT_EQ(HomeScreen::badgeTextureFor(c.count), c.texture) << c.count;
+    const Case cases[] = {{-1, ""},
+                          {0, ""},
+                          {1, "dm_inboxBadge1.png"},
+                          {3, "dm_inboxBadge1.png"},
+                          {99, "dm_inboxBadge1.png"},
+                          {100, "dm_inboxBadge2.png"},
+                          {120, "dm_inboxBadge2.png"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(HomeScreen::badgeTextureFor(c.count), c.texture) << c.count;
 }
 
 class HomeScreenTest : public ScreenTest {
@@ -179,7 +186,8 @@ TEST_F(HomeScreenTest, LogoutForgetsTheSessionAndTheStoredCredentials) {
     EXPECT_FALSE(globals->getDidLogout());
     EXPECT_EQ(globals->authID, "AUTH");
 
-    auto options = UIMessageBox::createMessageBox(home, "OPTIONS", "Please select an option below.", 1, "Logout");
+    auto options =
+        UIMessageBox::createMessageBox(home, "OPTIONS", "Please select an option below.", 1, "Logout");
     EXPECT_TRUE(home->messageBoxOptionClicked(options.get(), "logout"));
     EXPECT_TRUE(globals->getDidLogout());
     EXPECT_EQ(globals->authID, "");
@@ -199,7 +207,8 @@ TEST_F(HomeScreenTest, MenuRoutesToScreensNotBuiltAreRefusedByTheNavigator) {
     ASSERT_NE(home, nullptr);
     home->OrderTVPressed(nullptr);
     EXPECT_EQ(SceneManager::getActiveScene(), home);
-    auto options = UIMessageBox::createMessageBox(home, "Options", "Please select an option below.", 1, "My Account");
+    auto options =
+        UIMessageBox::createMessageBox(home, "Options", "Please select an option below.", 1, "My Account");
     home->messageBoxOptionClicked(options.get(), "My Account");
     EXPECT_EQ(SceneManager::getActiveScene()->sceneType, My_Account_Scene);
 }

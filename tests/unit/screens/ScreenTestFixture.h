@@ -66,11 +66,13 @@ protected:
     }
 
     static bool shows(const std::string& text) {
-        return engine::SceneInspector::anyTextContains(engine::Director::getInstance().getRunningScene(), text);
+        return engine::SceneInspector::anyTextContains(engine::Director::getInstance().getRunningScene(),
+                                                       text);
     }
 
     static bool hasPicture(const std::string& name) {
-        return engine::FileUtils::getInstance().isFileExist(engine::FileUtils::getInstance().fullPathForFilename(name));
+        return engine::FileUtils::getInstance().isFileExist(
+            engine::FileUtils::getInstance().fullPathForFilename(name));
     }
 
     std::filesystem::path folder;

@@ -169,6 +169,22 @@ TEST_F(HomeScreenTest, BadgesFollowTheInvitationCounts) {
     EXPECT_FALSE(home->orderTVButton->isEnabled());
 }
 
+TEST_F(HomeScreenTest, PictureWithBothBadges) {
+    if (!hasPicture("dm_inboxBadge2.png")) GTEST_SKIP() << "the app's pictures are not built (target assets)";
+    Globals* globals = Globals::getInstance();
+    globals->userName = "Badge Viewer";
+    globals->invitesReceivedCount = 7;
+    globals->invitesSentCount = 128;
+    SceneManager::changeToScene(Home_Scene, TRANSITION_NONE, false);
+    frames(3);
+    engine::Image picture = engine::Director::getInstance().captureScreen();
+    ASSERT_FALSE(picture.empty());
+    std::filesystem::create_directories(SCREEN_ARTIFACT_DIR);
+    EXPECT_TRUE(picture.saveFile(std::string(SCREEN_ARTIFACT_DIR) + "/home-badges.png", engine::ImageFormat::PNG).ok());
+    EXPECT_TRUE(shows("Welcome, Badge Viewer!"));
+    EXPECT_TRUE(shows("128"));
+}
+
 TEST_F(HomeScreenTest, LogoutForgetsTheSessionAndTheStoredCredentials) {
     Globals* globals = Globals::getInstance();
     globals->authID = "AUTH";

@@ -83,7 +83,7 @@ void LoginScene::didEnter() {
 
 void LoginScene::autoLogin() {
     RequestParams body;
-    body.addParam("email", Utils::UriEncode(email));
+    body.addParam("email", emailForRequest(email));
     body.addParam("pwhash", passwordHash);
     body.addParam("info", "ei");
     URLConnection::sendRequest(
@@ -104,7 +104,7 @@ void LoginScene::LoginPressed(IButton*) {
         return;
     }
     passwordHash = Utils::passwordHash(password);
-    std::string body = "email=" + Utils::UriEncode(email) + "&pwhash=" + passwordHash + "&info=ei";
+    std::string body = "email=" + emailForRequest(email) + "&pwhash=" + passwordHash + "&info=ei";
     URLConnection::sendRequest(
         this, kLoginPath, body, [this](ResponsePackage package) { UserLogin(package); }, "Logging In", true,
         true);
@@ -208,7 +208,7 @@ void LoginScene::resetPassword(IButton*) {
     if (!resetEmailField) return;
     resetEmail = Utils::stripString(resetEmailField->getText(), true, true, true);
     URLConnection::sendRequest(
-        this, kResetPath, "email=" + Utils::UriEncode(resetEmail),
+        this, kResetPath, "email=" + emailForRequest(resetEmail),
         [this](ResponsePackage package) { passwordResetResponse(package); }, "Resetting Password", true,
         true);
 }

@@ -155,7 +155,10 @@ TEST_F(HomeScreenTest, BadgesFollowTheInvitationCounts) {
         engine::Rect button = home->sentButton->getBoundingBox();
         EXPECT_NEAR(home->sentBadge->getPositionX(), button.getMaxX(), 0.5f);
         EXPECT_NEAR(home->sentBadge->getPositionY(), button.getMaxY(), 0.5f);
-        EXPECT_TRUE(engine::SceneInspector::anyTextContains(home.get(), "3"));
+        auto count = engine::SceneInspector::findTopmostWithText(home.get(), "3");
+        ASSERT_TRUE(count.has_value());
+        EXPECT_EQ(count->text, "3");
+        EXPECT_TRUE(count->worldRect.containsPoint(home->sentBadge->getPosition()));
     }
     globals->invitesReceivedCount = 120;
     globals->invitesSentCount = 0;
@@ -163,7 +166,9 @@ TEST_F(HomeScreenTest, BadgesFollowTheInvitationCounts) {
     ASSERT_NE(home->inboxBadge, nullptr);
     EXPECT_EQ(home->sentBadge, nullptr);
     EXPECT_EQ(textureOf(home->inboxBadge), AssetManager::getTexture("dm_inboxBadge2.png"));
-    EXPECT_TRUE(engine::SceneInspector::anyTextContains(home.get(), "120"));
+    auto count = engine::SceneInspector::findTopmostWithText(home.get(), "120");
+    ASSERT_TRUE(count.has_value());
+    EXPECT_EQ(count->text, "120");
     // The Order TV picture is there but takes no touch.
     ASSERT_NE(home->orderTVButton, nullptr);
     EXPECT_FALSE(home->orderTVButton->isEnabled());

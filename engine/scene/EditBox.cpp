@@ -4,6 +4,7 @@
 #include "engine/scene/DrawNode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace engine {
@@ -139,7 +140,8 @@ void EditBox::refresh() {
     m_label->setFontSize(placeholder ? m_placeholderFontSize : m_fontSize);
     m_label->setTextColor(placeholder ? m_placeholderColor : m_fontColor);
     m_label->setString(getDisplayedText());
-    float margin = 4;
+    // Inner padding like a native field: text does not touch the border.
+    float margin = std::max(4.0f, std::round(m_contentSize.height * 0.18f));
     m_label->setDimensions(std::max(1.0f, m_contentSize.width - 2 * margin), 0);
     m_label->setAlignment(m_alignment, TextVAlignment::Center);
     m_label->setPosition(margin, m_contentSize.height / 2);

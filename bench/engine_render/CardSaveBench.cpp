@@ -118,3 +118,25 @@ void BM_BareReadbackAndTurboJpeg(benchmark::State& state) {
 BENCHMARK(BM_BareReadbackAndTurboJpeg)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
+// The parts of a save, to see where its time goes.
+namespace {
+void BM_CardPartRenderAndReadback(benchmark::State& state) {
+    auto& c = card();
+    for (auto _ : state) {
+        renderCard(c);
+        Image img = c.target->newImage(false);
+        benchmark::DoNotOptimize(img.pixels.data());
+    }
+}
+BENCHMARK(BM_CardPartRenderAndReadback)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+void BM_CardPartEncodeAndDurableWrite(benchmark::State& state) {
+    auto& c = card();
+    renderCard(c);
+    Image img = c.target->newImage(false);
+    for (auto _ : state) {
+        auto s = img.saveFile(c.folder + "/part.jpg", ImageFormat::JPEG, 90, RowOrder::BottomUp);
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_CardPartEncodeAndDurableWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+} // namespace

@@ -6,6 +6,7 @@
 #include "engine/io/FileUtils.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace engine {
 
@@ -40,7 +41,7 @@ Result<Image> Image::loadFile(const std::string& path) {
     return image;
 }
 
-Result<std::vector<std::uint8_t>> Image::encode(ImageFormat format, int jpegQuality) const {
+Result<std::vector<std::uint8_t>> Image::encode(ImageFormat format, int jpegQuality, RowOrder order) const {
     using R = Result<std::vector<std::uint8_t>>;
     if (empty() || width > kMaxDimension || height > kMaxDimension)
         return failed<std::vector<std::uint8_t>>("encode()", "cannot encode a " + std::to_string(width) + "x" +
@@ -48,24 +49,30 @@ Result<std::vector<std::uint8_t>> Image::encode(ImageFormat format, int jpegQual
     if (pixels.size() != static_cast<size_t>(width) * height * 4)
         return failed<std::vector<std::uint8_t>>("encode()", "pixel buffer does not match " + std::to_string(width) +
                                                                  "x" + std::to_string(height));
-    R result = format == ImageFormat::PNG ? PngCodec::encode(*this) : JpegCodec::encode(*this, jpegQuality);
+    bool bottomUp = order == RowOrder::BottomUp;
+    R result = format == ImageFormat::PNG ? PngCodec::encode(*this, bottomUp) : JpegCodec::encode(*this, jpegQuality, bottomUp);
     if (!result) return failed<std::vector<std::uint8_t>>("encode()", result.error());
     return result;
 }
 
-Status Image::saveFile(const std::string& path, ImageFormat format, int jpegQuality) const {
-    auto bytes = encode(format, jpegQuality);
+Status Image::saveFile(const std::string& path, ImageFormat format, int jpegQuality, RowOrder order) const {
+    auto bytes = encode(format, jpegQuality, order);
     if (!bytes) return Status::failure(bytes.error());
     return FileUtils::getInstance().writeDataToFile(*bytes, path);
 }
 
 void Image::flipVertically() {
     if (empty() || pixels.size() != static_cast<size_t>(width) * height * 4) return;
+    // Whole rows through one buffer: a byte-wise swap is several times slower on big frames.
     size_t stride = static_cast<size_t>(width) * 4;
-    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(top * stride),
-                         pixels.begin() + static_cast<std::ptrdiff_t>((top + 1) * stride),
-                         pixels.begin() + static_cast<std::ptrdiff_t>(bottom * stride));
+    std::vector<std::uint8_t> row(stride);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        std::uint8_t* a = pixels.data() + static_cast<size_t>(top) * stride;
+        std::uint8_t* b = pixels.data() + static_cast<size_t>(bottom) * stride;
+        std::memcpy(row.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, row.data(), stride);
+    }
 }
 
 } // namespace engine

@@ -9,6 +9,8 @@
 namespace engine {
 
 enum class ImageFormat { PNG, JPEG };
+// How the rows of a pixel buffer are stored: GL read-backs come bottom row first.
+enum class RowOrder { TopDown, BottomUp };
 
 // Decoded pixels, RGBA 8 bits per channel, rows top to bottom, straight (not premultiplied) alpha.
 struct Image {
@@ -28,9 +30,12 @@ struct Image {
     static Result<Image> loadFile(const std::string& path);
 
     // JPEG drops alpha (composited over nothing: the colour channels are kept as they are).
-    Result<std::vector<std::uint8_t>> encode(ImageFormat format, int jpegQuality = 90) const;
+    // With RowOrder::BottomUp the buffer's first row is the picture's bottom row.
+    Result<std::vector<std::uint8_t>> encode(ImageFormat format, int jpegQuality = 90,
+                                             RowOrder order = RowOrder::TopDown) const;
     // Atomic: writes a temporary file and renames it.
-    Status saveFile(const std::string& path, ImageFormat format, int jpegQuality = 90) const;
+    Status saveFile(const std::string& path, ImageFormat format, int jpegQuality = 90,
+                    RowOrder order = RowOrder::TopDown) const;
 
     void flipVertically();
 };

@@ -81,7 +81,7 @@ Result<Image> JpegCodec::decode(const std::uint8_t* data, size_t size) {
     return image;
 }
 
-Result<std::vector<std::uint8_t>> JpegCodec::encode(const Image& image, int quality) {
+Result<std::vector<std::uint8_t>> JpegCodec::encode(const Image& image, int quality, bool bottomUp) {
     using R = Result<std::vector<std::uint8_t>>;
     Handle handle(tjInitCompress());
     if (!handle.get()) return R::failure("JPEG: cannot start the encoder");
@@ -89,7 +89,7 @@ Result<std::vector<std::uint8_t>> JpegCodec::encode(const Image& image, int qual
     unsigned long size = 0;
     quality = std::clamp(quality, 1, 100);
     if (tjCompress2(handle.get(), image.pixels.data(), image.width, 0, image.height, TJPF_RGBA, &buffer, &size,
-                    TJSAMP_420, quality, 0) != 0) {
+                    TJSAMP_420, quality, bottomUp ? TJFLAG_BOTTOMUP : 0) != 0) {
         std::string message = handle.error();
         tjFree(buffer);
         return R::failure("JPEG: " + message);

@@ -14,7 +14,7 @@ class JpegCodec {
 public:
     static bool hasSignature(const std::uint8_t* data, size_t size);
     static Result<Image> decode(const std::uint8_t* data, size_t size);
-    static Result<std::vector<std::uint8_t>> encode(const Image& image, int quality);
+    static Result<std::vector<std::uint8_t>> encode(const Image& image, int quality, bool bottomUp = false);
 };
 
 } // namespace engine

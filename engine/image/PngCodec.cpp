@@ -136,7 +136,7 @@ Result<Image> PngCodec::decode(const std::uint8_t* data, size_t size) {
     return image;
 }
 
-Result<std::vector<std::uint8_t>> PngCodec::encode(const Image& image) {
+Result<std::vector<std::uint8_t>> PngCodec::encode(const Image& image, bool bottomUp) {
     using R = Result<std::vector<std::uint8_t>>;
     std::vector<std::uint8_t> out;
     WriteState state;
@@ -148,8 +148,8 @@ Result<std::vector<std::uint8_t>> PngCodec::encode(const Image& image) {
         return R::failure("PNG: cannot start libpng");
     }
     std::vector<png_bytep> rows(static_cast<size_t>(image.height));
-    for (int y = 0; y < image.height; ++y)
-        rows[static_cast<size_t>(y)] = const_cast<png_bytep>(image.pixel(0, y)); // libpng only reads them
+    for (int y = 0; y < image.height; ++y) // libpng only reads them
+        rows[static_cast<size_t>(y)] = const_cast<png_bytep>(image.pixel(0, bottomUp ? image.height - 1 - y : y));
     bool ok = false;
     try {
         ok = writeFrom(png, info, state, image, rows);

@@ -14,7 +14,7 @@ class PngCodec {
 public:
     static bool hasSignature(const std::uint8_t* data, size_t size);
     static Result<Image> decode(const std::uint8_t* data, size_t size);
-    static Result<std::vector<std::uint8_t>> encode(const Image& image);
+    static Result<std::vector<std::uint8_t>> encode(const Image& image, bool bottomUp = false);
 };
 
 } // namespace engine

@@ -111,11 +111,8 @@ Image RenderTexture::readPixelsRaw() {
     return image;
 }
 
-// GL rows come bottom first and hold premultiplied colour; images are top first with
-// straight alpha (or opaque).
-static void finishReadback(Image& image, bool withAlpha, bool alphaMatters = true) {
-    image.flipVertically();
-    if (!alphaMatters) return; // JPEG drops the alpha channel anyway
+// Read-backs hold premultiplied colour; images carry straight alpha (or are opaque).
+static void straightenAlpha(Image& image, bool withAlpha) {
     for (size_t i = 0; i < image.pixels.size(); i += 4) {
         unsigned a = image.pixels[i + 3];
         if (!withAlpha) {
@@ -130,7 +127,8 @@ static void finishReadback(Image& image, bool withAlpha, bool alphaMatters = tru
 
 Image RenderTexture::newImage(bool withAlpha) {
     Image image = readPixelsRaw();
-    finishReadback(image, withAlpha);
+    image.flipVertically();
+    straightenAlpha(image, withAlpha);
     return image;
 }
 
@@ -148,8 +146,9 @@ bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format, 
     retain();
     ++g_pendingSaves;
     saveQueue().post([image, fullPath, format, keepAlpha, self, callback = std::move(callback)]() mutable {
-        finishReadback(*image, keepAlpha, format == ImageFormat::PNG);
-        Status saved = image->saveFile(fullPath, format, 90);
+        // JPEG has no alpha channel; rows stay as GL gave them and the encoder flips.
+        if (format == ImageFormat::PNG) straightenAlpha(*image, keepAlpha);
+        Status saved = image->saveFile(fullPath, format, 90, RowOrder::BottomUp);
         if (!saved)
             Log::printf(LogLevel::Error, "Error: @RenderTexture::saveToFile() - %s: %s", fullPath.c_str(),
                         saved.error().c_str());

@@ -122,9 +122,20 @@ ServiceReply picture(Service&, const ServiceRequest& request, Database& db) {
     return Replies::bytes(sidebar ? Pictures::sidebarPng(*event) : Pictures::venuePng(*event), "image/png");
 }
 
+// The page the app's "Contact Support" opens on the embedded service.
+ServiceReply supportPage(Service&, const ServiceRequest&, Database&) {
+    return Replies::html(200, page("Zedezada support",
+        "<div class=\"box\"><p>Questions about events, cards, invitations or photobook orders?</p>"
+        "<p>Every account is a guest of the demonstration event, code <b>DEMO0053</b>: find it from the home screen "
+        "to try cards and photobooks at once.</p>"
+        "<p>Forgot your password? Use \"Forgot password?\" on the sign-in screen; this service writes the reset "
+        "e-mail to the <code>outbox</code> folder of its data folder.</p></div>"));
+}
+
 } // namespace
 
 void PageHandlers::install(Service& service) {
+    service.add("support.html", supportPage);
     service.add("invitePage.php", invitePage);
     service.add("svcs/invitePage.php", invitePage);
     service.add("svcs/apps/derirude_doz/email/getEmailSidebar.php", emailSidebar);

@@ -107,3 +107,9 @@ TEST_F(InviteTest, InvitationPageEscapesAndOffersTheOptOutThatTheCheckHonours) {
     EXPECT_EQ(post("invite/sendInvite.php?", "auth=" + alice + "&email=friend%40example.com&fca=true&rtype=evt&InvType=2&InvMessage=").errtag(), "[ERR_OPTOUT]");
     EXPECT_EQ(post("invite/sendInvite.php?", "auth=" + alice + "&InvHash=" + hash + "&EvtID=" + id + "&email=friend%40example.com&InvMessage=&fca=true&rtype=evt&InvType=1").errtag(), "[ERR_OPTOUT]");
 }
+
+TEST_F(InviteTest, SupportPageIsServedBesideTheInvitationPages) {
+    Reply page = getRaw("/mem/support.html");
+    ASSERT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("Zedezada support"), std::string::npos);
+}

@@ -30,6 +30,13 @@
 using engine::Log;
 using engine::LogLevel;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Allocations that the Java VM and the desktop's libraries keep until the process ends are theirs.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libjvm.so\nleak:libjava.so\nleak:libzip.so\nleak:libnio.so\nleak:libnet.so\nleak:libdbus-1.so\nleak:libX11.so\n";
+}
+#endif
+
 namespace {
 
 std::atomic<bool> g_stop{false};

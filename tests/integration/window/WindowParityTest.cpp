@@ -15,6 +15,11 @@
 
 using namespace engine;
 
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's D-Bus and X11 connections keep their allocations until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libX11.so\n"; }
+#endif
+
 namespace {
 
 constexpr int kSize = 256;

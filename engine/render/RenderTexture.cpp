@@ -101,7 +101,11 @@ Image RenderTexture::readPixelsRaw() {
     Image image;
     image.width = m_width;
     image.height = m_height;
-    image.pixels.resize(static_cast<size_t>(m_width) * m_height * 4);
+    size_t bytes = static_cast<size_t>(m_width) * m_height * 4;
+    // A buffer handed back by an earlier save needs neither allocating nor clearing.
+    if (m_spareBuffer.size() == bytes) image.pixels.swap(m_spareBuffer);
+    else image.pixels.resize(bytes);
+    m_spareBuffer.clear();
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
@@ -153,8 +157,9 @@ bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format, 
             Log::printf(LogLevel::Error, "Error: @RenderTexture::saveToFile() - %s: %s", fullPath.c_str(),
                         saved.error().c_str());
         std::string result = saved ? fullPath : std::string();
-        MainThread::post([self, result, callback = std::move(callback)] {
+        MainThread::post([self, image, result, callback = std::move(callback)] {
             --g_pendingSaves;
+            self->m_spareBuffer = std::move(image->pixels);
             if (callback) callback(self, result);
             self->release();
         });

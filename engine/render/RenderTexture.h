@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -52,6 +53,7 @@ private:
     RefPtr<Texture> m_texture;
     RefPtr<Sprite> m_sprite;
     bool m_active = false;
+    std::vector<std::uint8_t> m_spareBuffer; // pixels of the last save, reused by the next
 };
 
 } // namespace engine

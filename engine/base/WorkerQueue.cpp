@@ -46,6 +46,8 @@ void WorkerQueue::run() {
         } catch (const std::exception& e) {
             Log::printf(LogLevel::Error, "Error: @WorkerQueue::run() - %s task threw: %s", m_name.c_str(), e.what());
         }
+        // Its captures go before the queue reports idle: waitIdle means nothing of the task is left.
+        task = nullptr;
         {
             std::lock_guard lock(m_mutex);
             m_running = false;

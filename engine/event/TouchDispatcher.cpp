@@ -72,6 +72,8 @@ void TouchDispatcher::touchBegan(int id, Vec2 location) {
     active.touch = {id, location, location, location};
     m_touches[id] = active;
     for (auto& e : orderedEntries()) {
+        // An earlier callback may have removed this listener or taken its node off the stage.
+        if (!find(e.id) || !e.listener->enabled || !e.node->isRunning()) continue;
         // Keep the listener alive even if its callback removes it.
         auto listener = e.listener;
         if (!listener->onTouchBegan) continue;

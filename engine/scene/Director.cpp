@@ -66,11 +66,15 @@ void Director::setNextScene() {
     if (!m_nextScene) return;
     RefPtr<Scene> next = std::move(m_nextScene);
     m_nextScene = nullptr;
+    // Already on stage: leaving and entering again would drop its actions and timers.
+    if (next == m_runningScene) return;
     auto* runningTransition = dynamic_cast<TransitionSlideIn*>(m_runningScene.get());
     auto* nextTransition = dynamic_cast<TransitionSlideIn*>(next.get());
     bool nextIsTransitionTarget = runningTransition && runningTransition->getInScene() == next.get();
 
     m_touchDispatcher.cancelAllTouches();
+    // Asked for the slide's destination before the slide ended: stop the slide where it ends.
+    if (nextIsTransitionTarget) runningTransition->finishNow();
     if (m_runningScene) {
         if (runningTransition && !nextIsTransitionTarget) {
             // A new change while sliding: end the slide; its destination is what leaves now

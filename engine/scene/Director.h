@@ -48,6 +48,8 @@ public:
     void runWithScene(Scene* scene);
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return m_runningScene.get(); }
+    // The scene asked for that takes over at the end of this frame (null when none).
+    Scene* getNextScene() const { return m_nextScene.get(); }
     // Drops the running and next scene (end of the program or of a test).
     void end();
 

@@ -35,6 +35,8 @@ void TransitionSlideIn::finish() {
     if (m_finished) return;
     m_finished = true;
     m_inScene->setPosition(0, 0);
+    // A scene change asked for during the slide wins; the director ends the slide for it.
+    if (Director::getInstance().getNextScene()) return;
     Director::getInstance().replaceScene(m_inScene.get());
 }
 

@@ -1,0 +1,171 @@
+#include "GlTestContext.h"
+
+#include "engine/base/Clock.h"
+#include "engine/base/WorkerQueue.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/TransitionSlideIn.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+class SceneLifetime : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        Clock::useVirtualTime(true);
+    }
+    void TearDown() override {
+        GlTest::TearDown();
+        Clock::useVirtualTime(false);
+    }
+    static void frames(int n) {
+        for (int i = 0; i < n; ++i) Director::getInstance().mainLoop(0.025f);
+    }
+};
+
+// Records its life-cycle moments.
+class Probe : public Node {
+public:
+    static RefPtr<Probe> create(std::vector<std::string>* log, std::string name) {
+        RefPtr<Probe> p(new Probe());
+        p->m_log = log;
+        p->setName(std::move(name));
+        return p;
+    }
+    void onEnter() override {
+        Node::onEnter();
+        m_log->push_back(getName() + ".enter");
+    }
+    void onExit() override {
+        m_log->push_back(getName() + ".exit");
+        Node::onExit();
+    }
+
+private:
+    std::vector<std::string>* m_log = nullptr;
+};
+
+TEST_F(SceneLifetime, ListenerRemovedByAnEarlierListenerIsNotOfferedTheTouch) {
+    auto scene = Scene::create();
+    Director::getInstance().runWithScene(scene.get());
+    auto& touches = Director::getInstance().getTouchDispatcher();
+    auto popup = Node::create(scene.get());
+    auto top = Node::create(scene.get());
+    std::vector<std::string> order;
+    // Below the top node: a popup whose button the top listener closes (the node dies).
+    auto below = std::make_shared<TouchListener>();
+    below->onTouchBegan = [&order](const Touch&) {
+        order.push_back("popup.began");
+        return true;
+    };
+    touches.addListener(below, popup.get());
+    auto closer = std::make_shared<TouchListener>();
+    closer->onTouchBegan = [&](const Touch&) {
+        order.push_back("top.began");
+        popup->removeFromParent();
+        popup = nullptr;
+        return false;
+    };
+    touches.addListener(closer, top.get());
+    touches.touchBegan(1, Vec2(1, 1));
+    touches.touchEnded(1, Vec2(1, 1));
+    EXPECT_EQ(order, (std::vector<std::string>{"top.began"}));
+
+    // Removed by id inside a callback, the node staying alive.
+    order.clear();
+    auto other = Node::create(scene.get(), Vec2());
+    other->setLocalZOrder(-1);
+    auto otherListener = std::make_shared<TouchListener>();
+    otherListener->onTouchBegan = [&order](const Touch&) {
+        order.push_back("other.began");
+        return true;
+    };
+    auto otherId = touches.addListener(otherListener, other.get());
+    closer->onTouchBegan = [&](const Touch&) {
+        order.push_back("top.began");
+        touches.removeListener(otherId);
+        return false;
+    };
+    touches.touchBegan(2, Vec2(1, 1));
+    touches.touchEnded(2, Vec2(1, 1));
+    EXPECT_EQ(order, (std::vector<std::string>{"top.began"}));
+}
+
+TEST_F(SceneLifetime, SceneChangeAskedForInTheFrameASlideEndsIsNotLost) {
+    auto& director = Director::getInstance();
+    // A tap between frames asks for another screen; whichever frame the slide ends in, it wins.
+    for (int before = 16; before <= 24; ++before) {
+        auto first = Scene::create();
+        director.runWithScene(first.get());
+        frames(1);
+        auto second = Scene::create();
+        director.replaceScene(TransitionSlideIn::create(0.5f, second.get(), TransitionSlideIn::From::Left).get());
+        frames(before);
+        auto third = Scene::create();
+        director.replaceScene(third.get());
+        frames(2);
+        EXPECT_EQ(director.getRunningScene(), third.get()) << "asked for after " << before << " frames";
+        EXPECT_FALSE(second->isRunning()) << before;
+        EXPECT_TRUE(third->isRunning()) << before;
+        director.end();
+    }
+}
+
+TEST_F(SceneLifetime, ReplacingWithTheSlidesDestinationEndsTheSlideOnce) {
+    auto& director = Director::getInstance();
+    std::vector<std::string> log;
+    auto first = Scene::create();
+    first->addChild(Probe::create(&log, "a").get());
+    director.runWithScene(first.get());
+    auto second = Scene::create();
+    second->addChild(Probe::create(&log, "b").get());
+    int ticks = 0;
+    director.replaceScene(TransitionSlideIn::create(0.5f, second.get(), TransitionSlideIn::From::Right).get());
+    frames(4);
+    second->schedule([&ticks](float) { ++ticks; }, 0.0f, "tick");
+    director.replaceScene(second.get());
+    frames(1);
+    EXPECT_EQ(director.getRunningScene(), second.get());
+    EXPECT_FLOAT_EQ(second->getPositionX(), 0) << "the slide stops where it ends";
+    frames(30);
+    EXPECT_FLOAT_EQ(second->getPositionX(), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.enter", "b.enter", "a.exit"})) << "b neither left nor came back";
+    EXPECT_GE(ticks, 30) << "b's scheduled callback survives";
+
+    // Replacing the running scene by itself changes nothing.
+    director.replaceScene(second.get());
+    frames(2);
+    EXPECT_EQ(log.size(), 3u);
+    EXPECT_TRUE(second->isScheduled("tick"));
+    director.end();
+    EXPECT_EQ(log.back(), "b.exit");
+}
+
+// Sets a flag when destroyed, a little late, as a heavy capture would.
+struct SlowCapture {
+    std::atomic<bool>* destroyed;
+    ~SlowCapture() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        destroyed->store(true);
+    }
+};
+
+TEST(WorkerQueueIdle, WaitIdleReturnsOnlyOnceTheTaskAndItsCapturesAreGone) {
+    WorkerQueue queue("test");
+    std::atomic<bool> destroyed{false};
+    {
+        auto capture = std::make_shared<SlowCapture>(&destroyed);
+        queue.post([capture] {});
+    }
+    queue.waitIdle();
+    EXPECT_TRUE(destroyed.load()) << "the task's captures were still being released after waitIdle";
+}
+
+} // namespace

@@ -172,6 +172,7 @@ void Renderer::flush() {
     if (!program) {
         m_vertices.clear();
         m_indices.clear();
+        m_batchTexture = nullptr;
         return;
     }
     if (g_usedProgram != program->getProgram()) {
@@ -212,6 +213,7 @@ void Renderer::flush() {
     ++m_drawCalls;
     m_vertices.clear();
     m_indices.clear();
+    m_batchTexture = nullptr;
 }
 
 void Renderer::beginClipStencil(bool inverted, float alphaThreshold) {

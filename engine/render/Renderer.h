@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/base/Ref.h"
 #include "engine/math/Geometry.h"
 #include "engine/render/BlendFunc.h"
 
@@ -79,7 +80,8 @@ private:
 
     std::vector<Vertex> m_vertices;
     std::vector<std::uint16_t> m_indices;
-    Texture* m_batchTexture = nullptr;
+    // Held until the batch is drawn: a texture released meanwhile must not lose its pixels.
+    RefPtr<Texture> m_batchTexture;
     unsigned m_batchTextureName = 0;
     ShaderProgram* m_batchProgram = nullptr;
     BlendFunc m_batchBlend = kBlendPremultiplied;

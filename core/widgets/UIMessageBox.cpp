@@ -2,6 +2,7 @@
 
 #include "widgets/ActiveScene.h"
 #include "widgets/Button.h"
+#include "widgets/IButton.h"
 #include "widgets/MyDrawNode.h"
 #include "widgets/TextLabel.h"
 
@@ -112,7 +113,9 @@ RefPtr<UIMessageBox> UIMessageBox::createMessageBox(UIMessageBoxDelegate* delega
     Size titleArea(0.9f * boxWidth, 0.07f * w.height);
     Size messageArea(0.9f * boxWidth, boxHeight - 0.07f * w.height - optionsHeight);
     float messageFontSize = 0.025f * w.height;
-    if (message.size() > 250) messageFontSize *= 250.0f / static_cast<float>(message.size());
+    // Counted in characters, not bytes: accented text is not shrunk earlier than plain text.
+    int messageLength = utf8Length(message);
+    if (messageLength > 250) messageFontSize *= 250.0f / static_cast<float>(messageLength);
 
     auto box = makeBox(delegate, title, Size(boxWidth, boxHeight));
     int border = static_cast<int>(0.002f * w.height);

@@ -78,10 +78,25 @@ TEST_F(DialogTest, BoxIsModal) {
 }
 
 TEST_F(DialogTest, LongMessagesGetASmallerFont) {
-    auto normal = UIMessageBox::createMessageBox(nullptr, "T", std::string(250, 'a'), 1, "Okay");
-    auto halved = UIMessageBox::createMessageBox(nullptr, "T", std::string(500, 'a'), 1, "Okay");
-    EXPECT_FLOAT_EQ(normal->getMessageLabel()->getFontSize(), 0.025f * kHeight);
-    EXPECT_FLOAT_EQ(halved->getMessageLabel()->getFontSize(), 0.0125f * kHeight);
+    auto repeated = [](const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    struct Case {
+        std::string message;
+        float fontSize;
+    } cases[] = {
+        {repeated("a", 250), 0.025f * kHeight},
+        {repeated("a", 500), 0.0125f * kHeight},
+        {repeated("\xc3\xa9", 250), 0.025f * kHeight}, // 250 characters in 500 bytes
+        {repeated("\xc3\xa9", 500), 0.0125f * kHeight},
+    };
+    for (const auto& c : cases) {
+        auto box = UIMessageBox::createMessageBox(nullptr, "T", c.message, 1, "Okay");
+        EXPECT_FLOAT_EQ(box->getMessageLabel()->getFontSize(), c.fontSize) << c.message.size() << " bytes";
+        box->removeMessageBox();
+    }
 }
 
 TEST_F(DialogTest, OptionLayouts) {

@@ -293,7 +293,7 @@ void ReorderList::autoScroll() {
     float p = along(draggedButton->getPosition());
     bool vertical = direction == ScrollDirection::Vertical;
     float E = vertical ? contentSize.height : contentSize.width;
-    float c = 0.4f * (vertical ? cellHeight : cellWidth);
+    float c = 0.4f * cellHeight; // the same band for both directions
     float& v = velocity();
     if (p >= E - c && contentStartEdge >= E) {
         float d = p < E ? E - p : 0;

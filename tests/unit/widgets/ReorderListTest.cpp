@@ -278,6 +278,25 @@ TEST_F(ReorderListTest, HorizontalTrayScrollsAndSnapsByColumns) {
     EXPECT_FLOAT_EQ(few->getContentEndEdge(), 0.0f) << "the left edge rests at 0";
 }
 
+TEST_F(ReorderListTest, TrayScrollsByItselfWithinFourTenthsOfACellHeightOfItsEnd) {
+    // 400x100: cells 100 wide and 90 high, so the band is 36 points, not 40.
+    auto tray = ReorderList::create(scene.get(), Vec2(0, 0), Size(400, 100), 4, 1, ScrollDirection::Horizontal,
+                                    Color4B(0, 0, 0, 255), Vec2(0, 0));
+    tray->setDelegate(&delegate);
+    tray->addButtons(makeEntries(20), -1);
+    frames(1);
+    Vec2 from = tray->getButtonPosition(0, 3);
+    down(from);
+    ASSERT_EQ(tray->getDraggedButton(), tray->buttonAtIndex(3)->node);
+    move(Vec2(362, from.y)); // 38 from the right end: outside the band
+    frames(5);
+    EXPECT_FLOAT_EQ(tray->getScrollOffset(), 0.0f);
+    move(Vec2(382, from.y)); // 18 from the end: half the auto-scroll speed
+    frames(6);
+    EXPECT_NEAR(tray->getScrollOffset(), -6 * (400.0f / 30) / 2, 1e-2);
+    up(Vec2(382, from.y));
+}
+
 TEST_F(ReorderListTest, DegenerateSizesDoNotBreakTheGrid) {
     auto empty = ReorderList::create(scene.get(), Vec2(0, 0), Size(0, 0), 0, 0, ScrollDirection::Vertical,
                                      Color4B(0, 0, 0, 255), Vec2(0, 0));

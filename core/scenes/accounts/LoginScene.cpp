@@ -21,7 +21,6 @@ using engine::Vec2;
 namespace {
 const Color4B kWhite(255, 255, 255, 255);
 const Color4B kFieldText(255, 255, 255, 255); // the field picture is dark
-constexpr int kResetPopupZOrder = 100;
 constexpr float kButtonFontSize = 0.032f; // of the window height
 } // namespace
 
@@ -148,7 +147,8 @@ void LoginScene::ForgotPasswordPressed(IButton*) {
     const float W = winWidth, H = winHeight;
     auto dimmer = Button::create(nullptr, Vec2(0, 0), Size(W, H), Color4B(0, 0, 0, 90), Vec2(0, 0));
     dimmer->setDimOnPress(false);
-    addChild(dimmer.get(), kResetPopupZOrder);
+    // Above the screen's layers, and beneath the loading notice and boxes that come after it.
+    addChild(dimmer.get());
     resetPopup = dimmer.get();
 
     Size panelSize(0.8f * W, 0.4f * H);

@@ -7,6 +7,7 @@
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"
+#include "widgets/TextField.h"
 #include "widgets/UIMessageBox.h"
 
 #include "engine/render/TextureCache.h"
@@ -108,6 +109,40 @@ TEST_F(LoginSceneTest, NothingStoredNothingSent) {
     SceneManager::changeToScene(Login_Scene, TRANSITION_NONE, false);
     frames(120);
     EXPECT_EQ(URLConnection::pendingCount(), pendingBefore);
+}
+
+TEST_F(LoginSceneTest, PendingResetIsBehindTheLoadingNotice) {
+    SceneManager::changeToScene(Login_Scene, TRANSITION_NONE, false);
+    frames(2);
+    auto* login = dynamic_cast<LoginScene*>(SceneManager::getActiveScene());
+    ASSERT_NE(login, nullptr);
+    login->ForgotPasswordPressed(nullptr);
+    ASSERT_NE(login->resetEmailField, nullptr);
+    login->resetEmailField->setText("someone@example.com");
+    auto reset = engine::SceneInspector::findTopmostWithText(login, "Reset");
+    ASSERT_TRUE(reset.has_value());
+    engine::Vec2 resetPoint(reset->worldRect.getMidX(), reset->worldRect.getMidY());
+
+    int pendingBefore = URLConnection::pendingCount();
+    login->resetPassword(nullptr);
+    frames(1);
+    ASSERT_EQ(URLConnection::pendingCount(), pendingBefore + 1);
+    // The notice is drawn over the popup, not hidden beneath it...
+    auto nodes = engine::SceneInspector::visibleNodes(login);
+    int noticeAt = -1, popupAt = -1;
+    for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
+        if (nodes[i].text == "Resetting Password") noticeAt = i;
+        if (nodes[i].text == "Please enter an email for password reset") popupAt = i;
+    }
+    ASSERT_NE(noticeAt, -1);
+    ASSERT_NE(popupAt, -1);
+    EXPECT_GT(noticeAt, popupAt);
+    // ...and takes the touches: "Reset" cannot be pressed again while the request is pending.
+    auto& touches = engine::Director::getInstance().getTouchDispatcher();
+    touches.touchBegan(7, resetPoint);
+    touches.touchEnded(7, resetPoint);
+    frames(1);
+    EXPECT_EQ(URLConnection::pendingCount(), pendingBefore + 1);
 }
 
 TEST(HomeScreenBadgeTest, PictureForACount) {

@@ -4,6 +4,7 @@
 #include "frame/Globals.h"
 #include "frame/SceneManager.h"
 #include "frame/_UIScene.h"
+#include "utils/Utils.h"
 #include "widgets/Button.h" // UIMessageBox.h reads its dimmer through a WeakPtr<Button>
 #include "widgets/LoadingMessage.h"
 #include "widgets/UIMessageBox.h"
@@ -77,6 +78,13 @@ bool parseJson(const std::string& text, Json::Value& out, std::string& errors) {
     return false;
 }
 
+// Whether one of the header lines is "name: ..." (names ignore letter case).
+bool hasHeader(const std::vector<std::string>& headers, const std::string& name) {
+    return std::any_of(headers.begin(), headers.end(), [&](const std::string& line) {
+        return line.size() > name.size() && line[name.size()] == ':' && Utils::isEqual(line.substr(0, name.size()), name);
+    });
+}
+
 } // namespace
 
 URLConnection::URLConnection() { ++s_liveConnections; }
@@ -147,6 +155,8 @@ bool URLConnection::send(Ref* sender, std::string url, std::string body, Callbac
     } else {
         request.method = HttpRequest::Method::POST;
         request.body.assign(body.begin(), body.end());
+        // The HTTP client would label an untyped body as a form; the service gets only the caller's lines.
+        if (!hasHeader(headers, "content-type")) request.headers.push_back("Content-Type:");
     }
     Log::printf(LogLevel::Info, "HTTP Request = %s%s", url.c_str(), forLog(body).c_str());
     // The connection holds itself until this completion arrives, so the raw pointer stays good.

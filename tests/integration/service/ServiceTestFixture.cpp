@@ -79,7 +79,7 @@ void LocalService::handle(const httplib::Request& req, httplib::Response& res) {
     for (const auto& [name, value] : req.headers) {
         // cpp-httplib files the peer's addresses among the headers.
         if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
-        seen.headers[name] = value;
+        seen.headers.emplace(name, value);
     }
     Reply answer;
     {

@@ -19,7 +19,7 @@
 struct ReceivedRequest {
     std::string method;
     std::string target; // path and query as sent
-    std::map<std::string, std::string> headers;
+    std::multimap<std::string, std::string> headers; // a header sent twice shows twice
     std::string body;
 };
 

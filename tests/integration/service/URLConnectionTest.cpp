@@ -38,14 +38,13 @@ TEST_F(ServiceTest, EachSendFormReachesTheServerExactlyAsBuilt) {
         const char* what;
         std::function<bool()> send;
         std::string method, target, body;
-        std::map<std::string, std::string> headers;
+        std::multimap<std::string, std::string> headers;
         std::string logLine;
     };
+    // Parameter text goes out without a content type: nobody asked for one.
     auto form = [&](size_t length) {
-        return std::map<std::string, std::string>{{"Accept", "*/*"},
-                                                  {"Content-Length", std::to_string(length)},
-                                                  {"Content-Type", "application/x-www-form-urlencoded"},
-                                                  {"Host", host}};
+        return std::multimap<std::string, std::string>{
+            {"Accept", "*/*"}, {"Content-Length", std::to_string(length)}, {"Host", host}};
     };
     const std::string login = "email=ann@b.co&pwhash=abc&info=ei" + kCommon;
     const std::string params = "&auth=A1" + kCommon;
@@ -90,6 +89,13 @@ TEST_F(ServiceTest, EachSendFormReachesTheServerExactlyAsBuilt) {
          {{"Accept", "*/*"}, {"Content-Length", "7"}, {"Content-Type", "application/octet-stream"}, {"Host", host},
           {"X-Upload", "memo"}},
          ""},
+        {"the caller's content type, in any letter case, is the only one",
+         [&] {
+             return URLConnection::sendRequestWithHeaders(scene.get(), service->origin() + "/mem/svcs/a.php?", "x=1",
+                                                          collect(), {"content-type: text/plain"}, "", false, false);
+         },
+         "POST", "/mem/svcs/a.php?", "x=1",
+         {{"Accept", "*/*"}, {"Content-Length", "3"}, {"Host", host}, {"content-type", "text/plain"}}, ""},
     };
     for (const Case& c : cases) {
         packages.clear();

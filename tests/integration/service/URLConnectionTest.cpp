@@ -140,6 +140,8 @@ TEST_F(ServiceTest, PackagesCarryTheParameterListsTheyWereBuiltFrom) {
     EXPECT_EQ(p.urlParams.getValueForParam("IMGIDX"), "3");
     EXPECT_EQ(p.bodyParams.getValueForParam("Auth"), "A");
     EXPECT_EQ(p.urlParams.getValueForParam("missing"), "");
+    RequestParams twice{{"evtid", "5"}, {"EvtID", "6"}};
+    EXPECT_EQ(twice.getValueForParam("EVTID"), "5") << "the first of two with the same name";
     EXPECT_NE(p.connection, nullptr);
 
     packages.clear();

@@ -145,6 +145,27 @@ TEST_F(LoginSceneTest, PendingResetIsBehindTheLoadingNotice) {
     EXPECT_EQ(URLConnection::pendingCount(), pendingBefore + 1);
 }
 
+TEST_F(LoginSceneTest, NoNetworkNoticeShowsOverTheResetPopup) {
+    SceneManager::changeToScene(Login_Scene, TRANSITION_NONE, false);
+    frames(2);
+    auto* login = dynamic_cast<LoginScene*>(SceneManager::getActiveScene());
+    ASSERT_NE(login, nullptr);
+    login->ForgotPasswordPressed(nullptr);
+    login->resetEmailField->setText("someone@example.com");
+    URLConnection::setNetworkStateSource([] { return false; });
+    login->resetPassword(nullptr);
+    frames(1);
+    auto nodes = engine::SceneInspector::visibleNodes(login);
+    int boxAt = -1, popupAt = -1;
+    for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
+        if (nodes[i].text == "No Internet Connection!") boxAt = i;
+        if (nodes[i].text == "Please enter an email for password reset") popupAt = i;
+    }
+    ASSERT_NE(boxAt, -1);
+    ASSERT_NE(popupAt, -1);
+    EXPECT_GT(boxAt, popupAt);
+}
+
 TEST(HomeScreenBadgeTest, PictureForACount) {
     struct Case {
         int count;

@@ -5,6 +5,7 @@
 #include "service/URLConnection.h"
 #include "widgets/Button.h"
 #include "widgets/LoadingMessage.h"
+#include "widgets/TextLabel.h"
 #include "widgets/UIMessageBox.h"
 
 #include "engine/base/Log.h"
@@ -383,6 +384,8 @@ TEST_F(ServiceTest, WithoutANetworkNothingIsSent) {
     auto* box = findNode<UIMessageBox>(runningScene());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getTitle(), "No Internet Connection!");
+    ASSERT_NE(box->getMessageLabel(), nullptr);
+    EXPECT_EQ(box->getMessageLabel()->getText(), "A network connection is required to use this feature.");
     EXPECT_EQ(box->getDelegate(), nullptr);
     EXPECT_EQ(box->getOptionButtons().size(), 1u);
     EXPECT_EQ(box->getOptionButtons().count("Okay"), 1u);

@@ -74,10 +74,12 @@ void Node::removeChild(Node* child, bool cleanup) {
     if (it == m_children.end()) return;
     RefPtr<Node> keep = *it; // stays alive until we are done with it
     if (m_running) child->onExit();
+    // Its exit callbacks may already have taken it away (and may have changed the list).
+    if (child->m_parent != this) return;
     if (cleanup) child->cleanup();
     child->m_parent = nullptr;
-    m_children.erase(std::find_if(m_children.begin(), m_children.end(),
-                                  [&](const RefPtr<Node>& c) { return c.get() == child; }));
+    it = std::find_if(m_children.begin(), m_children.end(), [&](const RefPtr<Node>& c) { return c.get() == child; });
+    if (it != m_children.end()) m_children.erase(it);
     markSceneChanged();
 }
 

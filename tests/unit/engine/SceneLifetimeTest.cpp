@@ -2,6 +2,7 @@
 
 #include "engine/base/Clock.h"
 #include "engine/base/WorkerQueue.h"
+#include "engine/scene/EditBox.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TransitionSlideIn.h"
 
@@ -146,6 +147,31 @@ TEST_F(SceneLifetime, ReplacingWithTheSlidesDestinationEndsTheSlideOnce) {
     EXPECT_TRUE(second->isScheduled("tick"));
     director.end();
     EXPECT_EQ(log.back(), "b.exit");
+}
+
+// A form that takes the field away once editing ends.
+struct RemovingDelegate : EditBoxDelegate {
+    void editBoxEditingDidEnd(EditBox* box) override { box->removeFromParent(); }
+};
+
+TEST_F(SceneLifetime, FieldRemovedByItsDelegateWhileLeavingKeepsItsSiblings) {
+    auto scene = Scene::create();
+    Director::getInstance().runWithScene(scene.get());
+    auto form = Node::create(scene.get());
+    auto box = EditBox::create(Size(40, 10));
+    form->addChild(box.get());
+    auto sibling = Node::create(form.get());
+    RemovingDelegate closesField;
+    box->setDelegate(&closesField);
+    box->openKeyboard();
+    form->removeChild(box.get());
+    ASSERT_EQ(form->getChildrenCount(), 1);
+    EXPECT_EQ(form->getChildren()[0].get(), sibling.get());
+    EXPECT_EQ(sibling->getParent(), form.get());
+    EXPECT_TRUE(sibling->isRunning());
+    EXPECT_FALSE(box->isRunning());
+    EXPECT_EQ(box->getParent(), nullptr);
+    EXPECT_EQ(Director::getInstance().getFocusedEditBox(), nullptr);
 }
 
 // Sets a flag when destroyed, a little late, as a heavy capture would.

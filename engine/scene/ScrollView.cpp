@@ -108,6 +108,7 @@ void ScrollView::setContentOffsetInDuration(Vec2 offset, float seconds) {
     m_container->runAction(move);
     // Report positions while the move runs.
     schedule([this](float) {
+        RefPtr<ScrollView> protector(this); // onScroll may remove this view
         if (onScroll) onScroll(this);
         if (!m_container->getActionByTag(kOffsetActionTag)) unschedule("scrollview_animated");
     }, 0.0f, "scrollview_animated");
@@ -165,6 +166,7 @@ void ScrollView::deceleratingStep(float dt) {
         unschedule("scrollview_decelerate");
         return;
     }
+    RefPtr<ScrollView> protector(this); // onScroll may remove this view
     float frames = dt * 60.0f;
     m_scrollDistance = m_scrollDistance * std::pow(kDeceleration, frames);
     Vec2 next = getContentOffset() + m_scrollDistance * frames;

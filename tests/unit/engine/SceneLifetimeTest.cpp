@@ -4,6 +4,7 @@
 #include "engine/base/WorkerQueue.h"
 #include "engine/scene/EditBox.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/ScrollView.h"
 #include "engine/scene/TransitionSlideIn.h"
 
 #include <atomic>
@@ -172,6 +173,37 @@ TEST_F(SceneLifetime, FieldRemovedByItsDelegateWhileLeavingKeepsItsSiblings) {
     EXPECT_FALSE(box->isRunning());
     EXPECT_EQ(box->getParent(), nullptr);
     EXPECT_EQ(Director::getInstance().getFocusedEditBox(), nullptr);
+}
+
+TEST_F(SceneLifetime, ScrollViewRemovedByItsScrollCallbackIsNotTouchedAgain) {
+    auto scene = Scene::create();
+    Director::getInstance().runWithScene(scene.get());
+    auto& touches = Director::getInstance().getTouchDispatcher();
+    for (bool animated : {false, true}) {
+        auto view = ScrollView::create(Size(64, 64));
+        scene->addChild(view.get());
+        view->setDirection(ScrollView::Direction::Vertical);
+        view->setInnerSize(Size(64, 640));
+        if (animated) {
+            view->setContentOffset(Vec2(0, -200), true);
+        } else {
+            // A fling: the view keeps scrolling after the finger lifts.
+            touches.touchBegan(1, Vec2(30, 10));
+            touches.touchMoved(1, Vec2(30, 30));
+            touches.touchMoved(1, Vec2(30, 50));
+            touches.touchEnded(1, Vec2(30, 50));
+        }
+        int calls = 0;
+        // The list is rebuilt from its scroll callback: this view goes away.
+        view->onScroll = [&](ScrollView* self) {
+            ++calls;
+            self->removeFromParent();
+            view = nullptr;
+        };
+        frames(3);
+        EXPECT_EQ(calls, 1) << (animated ? "animated offset" : "deceleration");
+        EXPECT_EQ(scene->getChildrenCount(), 0);
+    }
 }
 
 // Sets a flag when destroyed, a little late, as a heavy capture would.

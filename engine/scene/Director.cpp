@@ -81,6 +81,9 @@ void Director::setNextScene() {
             // (unless the new slide brings it along as its outgoing scene).
             runningTransition->finishNow();
             RefPtr<Scene> destination = runningTransition->getInScene();
+            // Going back to the scene the slide started from: it stays on stage, timers and all.
+            Scene* incoming = nextTransition ? nextTransition->getInScene() : next.get();
+            if (runningTransition->getOutScene() == incoming) runningTransition->releaseOutScene();
             runningTransition->onExit();
             runningTransition->cleanup();
             bool destinationStays = nextTransition && nextTransition->getOutScene() == destination.get();

@@ -20,6 +20,8 @@ public:
     // Ends the slide at once (a new scene change arrived first).
     void finishNow();
     bool isFinished() const { return m_finished; }
+    // Lets go of the outgoing scene without making it leave (it is coming straight back).
+    void releaseOutScene() { m_outScene = nullptr; }
     const char* kindName() const override { return "Transition"; }
 
 protected:

@@ -206,6 +206,33 @@ TEST_F(SceneLifetime, ScrollViewRemovedByItsScrollCallbackIsNotTouchedAgain) {
     }
 }
 
+TEST_F(SceneLifetime, GoingBackDuringASlideKeepsTheFirstSceneOnStage) {
+    auto& director = Director::getInstance();
+    for (bool slideBack : {false, true}) {
+        std::vector<std::string> log;
+        auto first = Scene::create();
+        first->addChild(Probe::create(&log, "a").get());
+        director.runWithScene(first.get());
+        int ticks = 0;
+        first->schedule([&ticks](float) { ++ticks; }, 0.0f, "tick");
+        auto second = Scene::create();
+        second->addChild(Probe::create(&log, "b").get());
+        director.replaceScene(TransitionSlideIn::create(0.5f, second.get(), TransitionSlideIn::From::Right).get());
+        frames(4);
+        if (slideBack)
+            director.replaceScene(TransitionSlideIn::create(0.5f, first.get(), TransitionSlideIn::From::Left).get());
+        else
+            director.replaceScene(first.get());
+        frames(30);
+        const char* how = slideBack ? "sliding back" : "straight back";
+        EXPECT_EQ(director.getRunningScene(), first.get()) << how;
+        EXPECT_EQ(log, (std::vector<std::string>{"a.enter", "b.enter", "b.exit"})) << how;
+        EXPECT_GE(ticks, 34) << how << ": the first scene's timer survives";
+        EXPECT_FLOAT_EQ(first->getPositionX(), 0) << how;
+        director.end();
+    }
+}
+
 // Sets a flag when destroyed, a little late, as a heavy capture would.
 struct SlowCapture {
     std::atomic<bool>* destroyed;

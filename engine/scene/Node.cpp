@@ -63,8 +63,9 @@ void Node::addChild(Node* child, int localZOrder) {
     child->m_transformDirty = true;
     m_children.emplace_back(child);
     m_reorderDirty = true;
-    if (m_cascadeOpacity) child->updateDisplayedOpacity(m_displayedOpacity);
-    if (m_cascadeColor) child->updateDisplayedColor(m_displayedColor);
+    // What it showed under a previous parent does not carry over.
+    child->updateDisplayedOpacity(m_cascadeOpacity ? m_displayedOpacity : 255);
+    child->updateDisplayedColor(m_cascadeColor ? m_displayedColor : Color3B{});
     if (m_running) child->onEnter();
     markSceneChanged();
 }
@@ -78,6 +79,8 @@ void Node::removeChild(Node* child, bool cleanup) {
     if (child->m_parent != this) return;
     if (cleanup) child->cleanup();
     child->m_parent = nullptr;
+    if (m_cascadeOpacity) child->updateDisplayedOpacity(255);
+    if (m_cascadeColor) child->updateDisplayedColor(Color3B{});
     it = std::find_if(m_children.begin(), m_children.end(), [&](const RefPtr<Node>& c) { return c.get() == child; });
     if (it != m_children.end()) m_children.erase(it);
     markSceneChanged();

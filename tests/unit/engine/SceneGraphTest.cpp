@@ -178,3 +178,27 @@ TEST_F(SceneGraph, LabelSizeIsStableAndGrowsWithText) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SceneGraph, NodeMovedOutOfAFadedCascadingParentShowsItsOwnOpacityAndColour) {
+    auto faded = Node::create();
+    faded->setCascadeOpacityEnabled(true);
+    faded->setCascadeColorEnabled(true);
+    faded->setOpacity(128);
+    faded->setColor(Color3B(255, 0, 0));
+    auto plain = Node::create();
+    auto child = Node::create(faded.get());
+    ASSERT_EQ(child->getDisplayedOpacity(), 128);
+    child->removeFromParent();
+    EXPECT_EQ(child->getDisplayedOpacity(), 255) << "detached";
+    plain->addChild(child.get());
+    EXPECT_EQ(child->getDisplayedOpacity(), 255) << "under a parent that does not cascade";
+    EXPECT_EQ(child->getDisplayedColor().g, 255);
+    child->removeFromParent();
+    faded->addChild(child.get());
+    EXPECT_EQ(child->getDisplayedOpacity(), 128) << "back under the faded parent";
+    EXPECT_EQ(child->getDisplayedColor().g, 0);
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "GlTestContext.h"
+#include "LifecycleProbe.h"
 
 #include "engine/base/Clock.h"
 #include "engine/scene/EditBox.h"
@@ -15,27 +16,7 @@ namespace {
 
 class SceneGraph : public GlTest {};
 
-// A node that records its life-cycle moments.
-class Probe : public Node {
-public:
-    static RefPtr<Probe> create(std::vector<std::string>* log, std::string name) {
-        RefPtr<Probe> p(new Probe());
-        p->m_log = log;
-        p->setName(std::move(name));
-        return p;
-    }
-    void onEnter() override {
-        Node::onEnter();
-        m_log->push_back(getName() + ".enter");
-    }
-    void onExit() override {
-        m_log->push_back(getName() + ".exit");
-        Node::onExit();
-    }
-
-private:
-    std::vector<std::string>* m_log = nullptr;
-};
+using Probe = LifecycleProbe;
 
 TEST_F(SceneGraph, TransformsBetweenNodeAndWorld) {
     auto root = Node::create();

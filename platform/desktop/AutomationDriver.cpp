@@ -26,7 +26,6 @@ using engine::SceneInspector;
 namespace {
 constexpr double kFrame = 0.025;
 constexpr double kInFlightBudgetSeconds = 10.0;
-std::mutex g_logMutex;
 
 bool parseFloat(const std::string& s, float& out) {
     char* end = nullptr;
@@ -41,14 +40,8 @@ bool parseInt(const std::string& s, int& out) {
 }
 } // namespace
 
-AutomationDriver::AutomationDriver() {
-    m_sink = engine::Log::addSink([this](engine::LogLevel, const std::string& line) {
-        std::lock_guard lock(g_logMutex);
-        m_log.push_back(line);
-    });
-}
-
-AutomationDriver::~AutomationDriver() { engine::Log::removeSink(m_sink); }
+AutomationDriver::AutomationDriver() = default;
+AutomationDriver::~AutomationDriver() = default;
 
 std::vector<std::string> AutomationDriver::tokenize(const std::string& line, std::string& error) {
     std::vector<std::string> words;
@@ -227,10 +220,7 @@ std::string AutomationDriver::execute(const std::vector<std::string>& w) {
     }
     if (cmd == "log-contains") {
         if (!argCount(1) || !quoted(1)) return "expected: log-contains \"TEXT\"";
-        std::lock_guard lock(g_logMutex);
-        for (auto& line : m_log)
-            if (line.find(text(1)) != std::string::npos) return "";
-        return "no log line contains \"" + text(1) + "\"";
+        return m_log.contains(text(1)) ? "" : "no log line contains \"" + text(1) + "\"";
     }
     if (cmd == "screenshot" || cmd == "dump") {
         if (!argCount(1)) return "expected: " + cmd + " FILE";

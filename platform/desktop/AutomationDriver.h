@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/base/LogRecorder.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,6 +45,5 @@ private:
     bool saveDump(const std::string& path, std::string& error);
 
     DeviceHooks m_hooks;
-    std::vector<std::string> m_log;
-    int m_sink = 0;
+    engine::LogRecorder m_log;
 };

@@ -7,6 +7,7 @@
 #include "bridge/JvmHost.h"
 #include "bridge/PlatformBridge.h"
 
+#include "engine/base/LogRecorder.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/io/FileUtils.h"
@@ -110,28 +111,7 @@ inline void setSystemProperty(const std::string& key, const std::string& value) 
     JniEnvironment::clearException(env, "System.setProperty");
 }
 
-class LogCapture {
-public:
-    LogCapture() {
-        m_sink = engine::Log::addSink([this](engine::LogLevel, const std::string& line) {
-            std::lock_guard lock(m_mutex);
-            m_lines.push_back(line);
-        });
-    }
-    ~LogCapture() { engine::Log::removeSink(m_sink); }
-    bool contains(const std::string& text) {
-        std::lock_guard lock(m_mutex);
-        for (const auto& line : m_lines) {
-            if (line.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-private:
-    int m_sink;
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
+using LogCapture = engine::LogRecorder;
 
 class JvmTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include "bridge/PlatformBridge.h"
 #include "scenes/checkout/GootenOrderItem.h"
 
+#include "engine/base/LogRecorder.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/io/FileUtils.h"
@@ -25,28 +26,7 @@
 
 namespace {
 
-class LogCapture {
-public:
-    LogCapture() {
-        m_sink = engine::Log::addSink([this](engine::LogLevel, const std::string& line) {
-            std::lock_guard lock(m_mutex);
-            m_lines.push_back(line);
-        });
-    }
-    ~LogCapture() { engine::Log::removeSink(m_sink); }
-    int count(const std::string& text) {
-        std::lock_guard lock(m_mutex);
-        int n = 0;
-        for (const auto& line : m_lines)
-            n += line.find(text) != std::string::npos;
-        return n;
-    }
-
-private:
-    int m_sink;
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
+using LogCapture = engine::LogRecorder;
 
 struct Picture : CameraCaptureDelegate, PhotoPickerDelegate {
     int calls = 0;

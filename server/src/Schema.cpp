@@ -142,6 +142,17 @@ CREATE TABLE print_orders (
 ) WITHOUT ROWID;
 )SQL";
 
+// A reset password waits here until it is first used; the old one keeps working till then.
+const char* const kVersion2 = R"SQL(
+CREATE TABLE password_resets (
+    user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    salt BLOB NOT NULL,
+    pwkey BLOB NOT NULL,
+    iterations INTEGER NOT NULL,
+    created INTEGER NOT NULL
+);
+)SQL";
+
 void seed(Database& db) {
     const char* types[] = {"Birthday", "Wedding", "Memorial", "Anniversary", "Graduation",
                            "Party", "Holiday", "Reunion", "Other"};
@@ -182,6 +193,12 @@ void Schema::migrate(Database& db) {
         db.exec("PRAGMA user_version = 1");
         tx.commit();
         ServerLog::info("database created at schema 1");
+    }
+    if (current < 2) {
+        Transaction tx(db);
+        db.exec(kVersion2);
+        db.exec("PRAGMA user_version = 2");
+        tx.commit();
     }
 }
 

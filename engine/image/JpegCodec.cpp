@@ -78,6 +78,7 @@ Result<Image> JpegCodec::decode(const std::uint8_t* data, size_t size) {
     }
     image.width = width;
     image.height = height;
+    image.opaque = true;
     return image;
 }
 

@@ -77,7 +77,7 @@ bool Validate::isEmail(std::string_view s) {
 }
 
 bool Validate::isUserName(std::string_view s) {
-    if (s.empty() || s.size() > kMaxUserNameBytes || !validUtf8(s)) return false;
+    if (s.empty() || s.size() > kMaxUserNameBytes || !isUtf8(s)) return false;
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
     if (blank(s.front()) || blank(s.back())) return false;
     for (std::size_t i = 0; i < s.size(); ++i) {

@@ -150,12 +150,22 @@ int SilentService::closedByClient() {
     return closedCount;
 }
 
+namespace {
+std::filesystem::path suiteFolder() {
+    return std::filesystem::temp_directory_path() / ("service-test-" + std::to_string(::getpid()));
+}
+} // namespace
+
 void ServiceTest::SetUpTestSuite() {
     engine::MainThread::setMainThreadToCurrent();
     installSecretRedaction(); // as the application does at start-up
-    auto dir = std::filesystem::temp_directory_path() / ("service-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    engine::Settings::getInstance().open((dir / "settings.json").string());
+    std::filesystem::create_directories(suiteFolder());
+    engine::Settings::getInstance().open((suiteFolder() / "settings.json").string());
+}
+
+void ServiceTest::TearDownTestSuite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(suiteFolder(), ignored);
 }
 
 void ServiceTest::SetUp() {

@@ -338,9 +338,11 @@ std::string AutomationDriver::execute(const std::vector<std::string>& w) {
         if (actual != name) return "the active scene is " + actual;
         return "";
     }
-    if (cmd == "log-contains") {
-        if (!argCount(1) || !quoted(1)) return "expected: log-contains \"TEXT\"";
-        return m_log.contains(text(1)) ? "" : "no log line contains \"" + text(1) + "\"";
+    if (cmd == "log-contains" || cmd == "log-not-contains") {
+        if (!argCount(1) || !quoted(1)) return "expected: " + cmd + " \"TEXT\"";
+        bool logged = m_log.contains(text(1));
+        if (cmd == "log-contains") return logged ? "" : "no log line contains \"" + text(1) + "\"";
+        return logged ? "a log line contains \"" + text(1) + "\"" : "";
     }
     if (cmd == "screenshot" || cmd == "dump") {
         if (!argCount(1)) return "expected: " + cmd + " FILE";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServiceCommands.h"
+
 #include "engine/base/LogRecorder.h"
 
 #include <functional>
@@ -48,4 +50,5 @@ private:
 
     DeviceHooks m_hooks;
     engine::LogRecorder m_log;
+    ServiceCommands m_service{[this] { frame(); }};
 };

@@ -1,7 +1,9 @@
 // A Boost.Beast hello world, set up like the service's transport (asynchronous, one
 // strand per connection, the same number of threads, TCP_NODELAY, keep-alive), as the
-// baseline the service's throughput is compared with.
-//   server_hello_bench [PORT] [THREADS]   prints the port it listens on
+// baseline the service's throughput is compared with: /hello is the classic 12-byte hello
+// world, /big answers GET or POST with a reply of the size given (default 24 KiB), the same
+// method and transfer as the event list it is compared with.
+//   server_hello_bench [PORT] [BIG_BYTES] [THREADS]   prints the port it listens on
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
@@ -23,9 +25,7 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-// The same transfer size as the event list of the benchmark user, to show what the
-// transport alone costs for it.
-const std::string kBig(24 * 1024, 'x');
+std::string g_big(24 * 1024, 'x');
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
@@ -47,7 +47,7 @@ private:
         m_response.result(http::status::ok);
         bool big = m_request.target() == "/big";
         m_response.set(http::field::content_type, big ? "application/json" : "text/plain");
-        m_response.body() = big ? kBig : std::string("Hello World!");
+        m_response.body() = big ? g_big : std::string("Hello World!");
         m_response.keep_alive(m_request.keep_alive());
         m_response.prepare_payload();
         http::async_write(m_stream, m_response, [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -80,7 +80,9 @@ void accept(tcp::acceptor& acceptor, asio::io_context& io) {
 
 int main(int argc, char** argv) {
     int port = argc > 1 ? std::atoi(argv[1]) : 0;
-    unsigned threads = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2]))
+    long big = argc > 2 ? std::atol(argv[2]) : 0;
+    if (big > 0) g_big.assign(static_cast<std::size_t>(big), 'x');
+    unsigned threads = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3]))
                                 : std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
     asio::io_context io(static_cast<int>(threads));
     tcp::acceptor acceptor(asio::make_strand(io));

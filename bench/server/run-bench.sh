@@ -2,7 +2,8 @@
 # Whole-process benchmark of the reference service on loopback, every figure in one run:
 #   bench/server/run-bench.sh [BUILD_DIR]   (default: build; needs wrk)
 # 1. throughput: the event list of a user with 100 events (64 connections) against a
-#    Boost.Beast hello world with the same threads, side by side;
+#    Boost.Beast hello world with the same threads, and against Beast answering the same
+#    POST with a reply of the same size, side by side; one connection's keep-alive latency;
 # 2. latency of normal requests while 2000 idle and 64 slow-header connections are open;
 # 3. 64 busy connections for ZZ_BUSY (default 60s): errors and time-outs;
 # 4. 1000 correct logins (8 connections) while another client writes 20 times a second;
@@ -48,10 +49,12 @@ for i in $(seq 100); do
   curl -s -o /dev/null "${base}events/insertNewEvent.php?" \
     -d "auth=$auth&EvtName=Benchmark%20event%20$i&EvtDesc=An%20event%20for%20the%20benchmark&EvtLoc=Loopback&EvtType=$(( i % 9 + 1 ))&EvtStartTime=2027-01-01%2010%3A00%3A00&EvtTheme=standard&EvtLocID=0&EvtPicURL=DM"
 done
-count="$(curl -s "${base}events/getEventList.php?" -d "auth=$auth&EvtID=0" | grep -o '"EvtID"' | wc -l)"
-echo "user has $count events (100 created + the demonstration event)"
+reply="$(curl -s "${base}events/getEventList.php?" -d "auth=$auth&EvtID=0&ver=3&app=mem&dbg=2&plt=iph&env=dev&tok=&fmt=json")"
+count="$(echo "$reply" | grep -o '"EvtID"' | wc -l)"
+size="$(printf '%s' "$reply" | wc -c)"
+echo "user has $count events (100 created + the demonstration event); the reply is $size bytes"
 
-"$build/bench/server/server_hello_bench" 0 > "$data/hello" &
+"$build/bench/server/server_hello_bench" 0 "$size" > "$data/hello" &
 pids+=($!)
 for _ in $(seq 50); do [ -s "$data/hello" ] && break; sleep 0.1; done
 hello="http://127.0.0.1:$(head -1 "$data/hello")"
@@ -68,9 +71,12 @@ echo "$list_out"
 echo "--- 1. Beast hello world, 64 connections, $duration"
 hello_out="$(wrk -t"$threads" -c64 -d"$duration" "$hello/hello")"
 echo "$hello_out"
-echo "--- 1. Beast, 24 KiB reply (the event list's size), 64 connections, $duration"
-big_out="$(wrk -t"$threads" -c64 -d"$duration" "$hello/big")"
+echo "--- 1. Beast, the same POST answered with $size bytes, 64 connections, $duration"
+big_out="$(wrk -t"$threads" -c64 -d"$duration" -s "$here/post.lua" "$hello/big")"
 echo "$big_out"
+echo "--- 1. event list, 1 connection (keep-alive latency), $duration"
+single_out="$(wrk -t1 -c1 -d"$duration" --latency -s "$here/post.lua" "${main_base}events/getEventList.php?")"
+echo "$single_out"
 
 echo "--- 2. event list, 8 connections, while 2000 idle and 64 slow-header connections are open"
 "$load" hold "$port" 2000 64 25 > "$data/hold.out" 2> "$data/hold.err" &
@@ -112,7 +118,8 @@ big_rate="$(echo "$big_out" | rate)"
 echo
 echo "=== summary (same machine, same run)"
 awk -v a="$list_rate" -v b="$hello_rate" -v c="$big_rate" 'BEGIN {
-  printf "event list %.0f req/s | Beast hello world %.0f req/s | Beast 24 KiB %.0f req/s | event list / hello = %.2f (goal >= 0.5)\n", a, b, c, a / b }'
+  printf "event list %.0f req/s | Beast hello world %.0f req/s | Beast same POST and size %.0f req/s | event list / hello = %.2f (goal >= 0.5), / same size = %.2f\n", a, b, c, a / b, a / c }'
+echo "one connection: p50 $(echo "$single_out" | sed -n 's/^ *50% *\([0-9.]*[a-z]*\).*/\1/p'), p99 $(echo "$single_out" | p99)"
 echo "with 2000 idle + 64 slow-header connections: p99 $(echo "$idle_out" | p99) (goal < 20 ms), $(echo "$idle_out" | rate) req/s; service RSS $((held_rss / 1024)) MiB, $held_threads threads; new client ${fresh} s"
 echo "64 busy connections for $busy: $(echo "$busy_out" | rate) req/s, errors: $(echo "$busy_out" | errors) (goal: none)"
 echo "$(echo "$logins_out" | head -1) (goal: 0 of 1000 failed)"

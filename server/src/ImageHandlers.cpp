@@ -233,19 +233,52 @@ ServiceReply uploadMemo(Service& service, const ServiceRequest& request, Databas
     if (request.body.size() > ImageHandlers::maxUploadBytes)
         return Replies::fail("[ERR_TOOBIG]", "the picture is too large", 413);
     const std::string& imgHash = request.get("imgHash");
+    // Uploads from the background queue name their digest; the same bytes from the same sender to
+    // the same place are one upload sent again, which keeps the copy already stored.
+    std::string digest;
     if (!imgHash.empty()) {
         if (!Validate::isHex(imgHash, 12)) return Replies::badParam("imgHash");
+        digest = Crypto::sha256Hex(request.body);
         // A digest mismatch means the bytes were damaged on the way: worth sending again.
-        if (Crypto::sha256Hex(request.body).compare(0, 12, Validate::lower(imgHash)) != 0)
+        if (digest.compare(0, 12, Validate::lower(imgHash)) != 0)
             return Replies::fail("[ERR_UPFAIL]", "the picture arrived damaged, please retry", 400);
     }
     auto info = ImageCodec::probe(request.body);
     if (!info) return Replies::fail("[ERR_IMAGE]", "the body is not a whole JPEG or PNG picture", 415);
 
+    auto storedCopy = [&]() -> std::optional<std::int64_t> {
+        if (digest.empty()) return std::nullopt;
+        Statement st = event ? db.prepare("SELECT idx FROM event_images WHERE event_id = ? AND kind = ? AND sender_id = ?"
+                                          " AND sha256 = ? AND deleted = 0 ORDER BY idx LIMIT 1")
+                             : db.prepare("SELECT seq FROM memos WHERE recipient_id = ? AND sender_id = ? AND sha256 = ?"
+                                          " AND sender_deleted = 0 ORDER BY seq LIMIT 1");
+        if (event) st.bind(1, event->event.id).bind(2, kindOf(target)).bind(3, user->id).bind(4, digest);
+        else st.bind(1, recipient->id).bind(2, user->id).bind(3, digest);
+        if (!st.step()) return std::nullopt;
+        return st.integer(0);
+    };
+    auto uploadReply = [&](std::int64_t imageIdx) {
+        JsonWriter w;
+        w.beginObject().member("stat", "OK").key("event").beginObject();
+        if (event) w.member("EvtID", event->event.evtID);
+        w.member("EvtImageID", std::to_string(imageIdx)).endObject().endObject();
+        return Replies::json(w);
+    };
+    if (auto existing = storedCopy()) {
+        ServerLog::info("upload sent again: the stored copy " + std::to_string(*existing) + " is kept");
+        return uploadReply(*existing);
+    }
+
     std::string file = service.files().store(request.body, info->extension);
     std::int64_t idx = 0;
     try {
         Transaction tx(db);
+        // A twin that committed while the file was written wins; this copy goes.
+        if (auto existing = storedCopy()) {
+            tx.commit();
+            service.files().remove(file);
+            return uploadReply(*existing);
+        }
         if (event) {
             const char* kind = kindOf(target);
             Statement next = db.prepare("SELECT COALESCE(MAX(idx), 0) + 1 FROM event_images WHERE event_id = ? AND kind = ?");
@@ -261,24 +294,23 @@ ServiceReply uploadMemo(Service& service, const ServiceRequest& request, Databas
                 highest.step();
                 order = highest.integer(0);
             }
-            db.prepare("INSERT INTO event_images (event_id, kind, idx, file, mime, sender_id, disp_order, created)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                .bind(1, event->event.id).bind(2, kind).bind(3, idx).bind(4, file).bind(5, info->mime)
-                .bind(6, user->id).bind(7, order).bind(8, Service::now())
-                .run();
+            Statement insert = db.prepare(
+                "INSERT INTO event_images (event_id, kind, idx, file, mime, sender_id, disp_order, created, sha256)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            insert.bind(1, event->event.id).bind(2, kind).bind(3, idx).bind(4, file).bind(5, info->mime)
+                .bind(6, user->id).bind(7, order).bind(8, Service::now());
+            if (digest.empty()) insert.bindNull(9);
+            else insert.bind(9, digest);
+            insert.run();
         } else {
-            idx = Memos::add(db, user->id, recipient->id, file, info->mime);
+            idx = Memos::add(db, user->id, recipient->id, file, info->mime, digest);
         }
         tx.commit();
     } catch (...) {
         service.files().remove(file);
         throw;
     }
-    JsonWriter w;
-    w.beginObject().member("stat", "OK").key("event").beginObject();
-    if (event) w.member("EvtID", event->event.evtID);
-    w.member("EvtImageID", std::to_string(idx)).endObject().endObject();
-    return Replies::json(w);
+    return uploadReply(idx);
 }
 
 ServiceReply getMemoList(Service& service, const ServiceRequest& request, Database& db) {

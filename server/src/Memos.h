@@ -30,7 +30,7 @@ public:
     static std::int64_t visibleCount(Database& db, std::int64_t me, std::int64_t peer, bool received);
     // Adds a memo (inside the caller's transaction) and returns its number.
     static std::int64_t add(Database& db, std::int64_t sender, std::int64_t recipient, const std::string& file,
-                            const std::string& mime);
+                            const std::string& mime, const std::string& sha256 = "");
 };
 
 } // namespace server

@@ -164,6 +164,15 @@ void seed(Database& db) {
         .run();
 }
 
+// Queued uploads carry a digest of their bytes; one sent again (the app stopped before it saw
+// the reply) finds the copy that is already there.
+const char* const kVersion2 = R"SQL(
+ALTER TABLE event_images ADD COLUMN sha256 TEXT;
+ALTER TABLE memos ADD COLUMN sha256 TEXT;
+CREATE INDEX event_images_sha256 ON event_images(event_id, kind, sha256) WHERE sha256 IS NOT NULL;
+CREATE INDEX memos_sha256 ON memos(sender_id, recipient_id, sha256) WHERE sha256 IS NOT NULL;
+)SQL";
+
 } // namespace
 
 void Schema::migrate(Database& db) {
@@ -182,6 +191,13 @@ void Schema::migrate(Database& db) {
         db.exec("PRAGMA user_version = 1");
         tx.commit();
         ServerLog::info("database created at schema 1");
+    }
+    if (current < 2) {
+        Transaction tx(db);
+        db.exec(kVersion2);
+        db.exec("PRAGMA user_version = 2");
+        tx.commit();
+        ServerLog::info("database at schema 2");
     }
 }
 

@@ -128,3 +128,26 @@ TEST_F(ImageTest, ConcurrentUploadsToOneEventGetDistinctNumbers) {
     EXPECT_EQ(all.count(""), 0u);
     EXPECT_EQ(eventMask(auth, id), std::string(threads * each, '1'));
 }
+
+TEST_F(ImageTest, AnUploadSentAgainWithItsDigestKeepsOneCopy) {
+    std::string alice = registerUser("alice");
+    registerUser("bob");
+    std::string id = createEvent(alice);
+    std::string picture = jpeg(40, 30, 1), other = jpeg(40, 30, 2);
+    auto digestOf = [](const std::string& bytes) { return server::Crypto::sha256Hex(bytes).substr(0, 12); };
+    struct Route {
+        std::string query;
+    } routes[] = {{"auth=" + alice + "&rtype=evt&EvtID=" + id}, {"auth=" + alice + "&rtype=ibx&email=bob@example.com"}};
+    for (const Route& route : routes) {
+        std::string hashed = route.query + "&imgHash=" + digestOf(picture);
+        EXPECT_EQ(upload(hashed, picture).json["event"]["EvtImageID"].asString(), "1") << route.query;
+        EXPECT_EQ(upload(hashed, picture).json["event"]["EvtImageID"].asString(), "1") << "sent again: the same copy";
+        EXPECT_EQ(upload(route.query + "&imgHash=" + digestOf(other), other).json["event"]["EvtImageID"].asString(), "2");
+        // Without a digest the same bytes are a new picture (someone sending it twice on purpose).
+        EXPECT_EQ(upload(route.query, picture).json["event"]["EvtImageID"].asString(), "3");
+    }
+    EXPECT_EQ(eventMask(alice, id), "111");
+    // Removed, the picture may come again as a new one.
+    post("events/removeEventImage.php?", "auth=" + alice + "&EvtID=" + id + "&imgID=1&rtype=evt");
+    EXPECT_EQ(upload(routes[0].query + "&imgHash=" + digestOf(picture), picture).json["event"]["EvtImageID"].asString(), "4");
+}

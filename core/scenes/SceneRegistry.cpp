@@ -5,10 +5,15 @@
 #include "scenes/accounts/MyAccountScene.h"
 #include "scenes/accounts/RegisterScene.h"
 #include "scenes/events/HomeScreen.h"
+#include "scenes/inbox/InboxScene.h"
+#include "scenes/inbox/InboxScenePIC.h"
 
 namespace {
 template <typename Screen> SceneManager::SceneFactory factoryOf() {
     return [](bool) { return engine::RefPtr<_UIScene>(new Screen()); };
+}
+template <typename Screen> SceneManager::SceneFactory factoryOf(SceneType type) {
+    return [type](bool) { return engine::RefPtr<_UIScene>(new Screen(type)); };
 }
 } // namespace
 
@@ -17,4 +22,8 @@ void registerAppScenes() {
     SceneManager::registerSceneFactory(Login_Scene, factoryOf<LoginScene>());
     SceneManager::registerSceneFactory(My_Account_Scene, factoryOf<MyAccountScene>());
     SceneManager::registerSceneFactory(Register_Scene, factoryOf<RegisterScene>());
+    SceneManager::registerSceneFactory(Inbox_Scene, factoryOf<InboxScene>(Inbox_Scene));
+    SceneManager::registerSceneFactory(Sent_Photos_Scene, factoryOf<InboxScene>(Sent_Photos_Scene));
+    SceneManager::registerSceneFactory(Inbox_Pic_Scene, factoryOf<InboxScenePIC>(Inbox_Pic_Scene));
+    SceneManager::registerSceneFactory(Sent_Photos_Pic_Scene, factoryOf<InboxScenePIC>(Sent_Photos_Pic_Scene));
 }

@@ -5,6 +5,7 @@
 #include "ImageCodec.h"
 #include "Memos.h"
 #include "Replies.h"
+#include "Schema.h"
 #include "ServerLog.h"
 #include "StorageError.h"
 #include "Service.h"
@@ -135,10 +136,21 @@ ServiceReply getPicture(Service& service, const ServiceRequest& request, Databas
     return memoPicture(service, db, c, *idx);
 }
 
+// Every account may add cards to the demonstration event, which nobody manages: there the
+// uploader of a card may take it away again.
+bool ownDemonstrationCard(Database& db, const Context& c, std::int64_t idx) {
+    if (c.target != Target::Event || c.event->event.evtID != Schema::demoEventID) return false;
+    Statement st = db.prepare("SELECT sender_id FROM event_images WHERE event_id = ? AND kind = 'evt' AND idx = ?");
+    st.bind(1, c.event->event.id).bind(2, idx);
+    return st.step() && !st.isNull(0) && st.integer(0) == c.user.id;
+}
+
 ServiceReply removeEventImage(Service& service, const ServiceRequest& request, Database& db) {
     Context c;
-    if (auto refusal = resolve(service, request, db, c, EventAccess::ManageImages)) return *refusal;
+    if (auto refusal = resolve(service, request, db, c, EventAccess::View)) return *refusal;
     auto idx = imageID(request);
+    if (c.event && !c.event->allows(EventAccess::ManageImages) && !(idx && ownDemonstrationCard(db, c, *idx)))
+        return Replies::forbidden();
     if (!idx) return Replies::badParam("imgID");
     if (c.event) {
         const char* kind = kindOf(c.target);
@@ -239,53 +251,43 @@ ServiceReply uploadMemo(Service& service, const ServiceRequest& request, Databas
     if (request.body.size() > ImageHandlers::maxUploadBytes)
         return Replies::fail("[ERR_TOOBIG]", "the picture is too large", 413);
     const std::string& imgHash = request.get("imgHash");
-    // Uploads from the background queue name their digest; the same bytes from the same sender to
-    // the same place are one upload sent again, which keeps the copy already stored.
-    std::string digest;
     if (!imgHash.empty()) {
         if (!Validate::isHex(imgHash, 12)) return Replies::badParam("imgHash");
-        digest = Crypto::sha256Hex(request.body);
         // A digest mismatch means the bytes were damaged on the way: worth sending again.
-        if (digest.compare(0, 12, Validate::lower(imgHash)) != 0)
+        if (Crypto::sha256Hex(request.body).compare(0, 12, Validate::lower(imgHash)) != 0)
             return Replies::fail("[ERR_UPFAIL]", "the picture arrived damaged, please retry", 400);
     }
-    auto info = ImageCodec::probe(request.body);
+    ImageCodec::Refusal why = ImageCodec::Refusal::None;
+    auto info = ImageCodec::probe(request.body, &why);
+    if (why == ImageCodec::Refusal::TooLarge)
+        return Replies::fail("[ERR_TOOBIG]", "the picture has more than 40 megapixels", 413);
     if (!info) return Replies::fail("[ERR_IMAGE]", "the body is not a whole JPEG or PNG picture", 415);
 
-    auto storedCopy = [&]() -> std::optional<std::int64_t> {
-        if (digest.empty()) return std::nullopt;
-        Statement st = event ? db.prepare("SELECT idx FROM event_images WHERE event_id = ? AND kind = ? AND sender_id = ?"
-                                          " AND sha256 = ? AND deleted = 0 ORDER BY idx LIMIT 1")
-                             : db.prepare("SELECT seq FROM memos WHERE recipient_id = ? AND sender_id = ? AND sha256 = ?"
-                                          " AND sender_deleted = 0 ORDER BY seq LIMIT 1");
-        if (event) st.bind(1, event->event.id).bind(2, kindOf(target)).bind(3, user->id).bind(4, digest);
-        else st.bind(1, recipient->id).bind(2, user->id).bind(3, digest);
-        if (!st.step()) return std::nullopt;
-        return st.integer(0);
-    };
-    auto uploadReply = [&](std::int64_t imageIdx) {
-        JsonWriter w;
-        w.beginObject().member("stat", "OK").key("event").beginObject();
-        if (event) w.member("EvtID", event->event.evtID);
-        w.member("EvtImageID", std::to_string(imageIdx)).endObject().endObject();
-        return Replies::json(w);
-    };
-    if (auto existing = storedCopy()) {
-        ServerLog::info("upload sent again: the stored copy " + std::to_string(*existing) + " is kept");
-        return uploadReply(*existing);
-    }
-
+    // The digest names the card: an upload retried after an uncertain failure finds the one it made.
+    const std::string digest = Validate::lower(imgHash);
     std::string file = service.files().store(request.body, info->extension);
     std::int64_t idx = 0;
+    bool existing = false;
     try {
         Transaction tx(db);
-        // A twin that committed while the file was written wins; this copy goes.
-        if (auto existing = storedCopy()) {
-            tx.commit();
-            service.files().remove(file);
-            return uploadReply(*existing);
-        }
         if (event) {
+            const char* kind = kindOf(target);
+            if (!digest.empty()) {
+                Statement same = db.prepare("SELECT idx FROM event_images WHERE event_id = ? AND kind = ?"
+                                            " AND img_hash = ? AND deleted = 0");
+                same.bind(1, event->event.id).bind(2, kind).bind(3, digest);
+                if (same.step()) {
+                    idx = same.integer(0);
+                    existing = true;
+                }
+            }
+        } else if (!digest.empty()) {
+            idx = Memos::findByDigest(db, user->id, recipient->id, digest);
+            existing = idx != 0;
+        }
+        if (existing) {
+            // nothing new to store
+        } else if (event) {
             const char* kind = kindOf(target);
             Statement next = db.prepare("SELECT COALESCE(MAX(idx), 0) + 1 FROM event_images WHERE event_id = ? AND kind = ?");
             next.bind(1, event->event.id).bind(2, kind);
@@ -301,7 +303,7 @@ ServiceReply uploadMemo(Service& service, const ServiceRequest& request, Databas
                 order = highest.integer(0);
             }
             Statement insert = db.prepare(
-                "INSERT INTO event_images (event_id, kind, idx, file, mime, sender_id, disp_order, created, sha256)"
+                "INSERT INTO event_images (event_id, kind, idx, file, mime, sender_id, disp_order, created, img_hash)"
                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
             insert.bind(1, event->event.id).bind(2, kind).bind(3, idx).bind(4, file).bind(5, info->mime)
                 .bind(6, user->id).bind(7, order).bind(8, Service::now());
@@ -316,7 +318,12 @@ ServiceReply uploadMemo(Service& service, const ServiceRequest& request, Databas
         service.files().remove(file);
         throw;
     }
-    return uploadReply(idx);
+    if (existing) service.files().remove(file);
+    JsonWriter w;
+    w.beginObject().member("stat", "OK").key("event").beginObject();
+    if (event) w.member("EvtID", event->event.evtID);
+    w.member("EvtImageID", std::to_string(idx)).endObject().endObject();
+    return Replies::json(w);
 }
 
 ServiceReply getMemoList(Service& service, const ServiceRequest& request, Database& db) {
@@ -356,6 +363,9 @@ void ImageHandlers::install(Service& service) {
     service.add("svcs/images/uploadMemo.php", uploadMemo);
     // Slightly over the picture limit, so that a picture just over it gets the app's refusal.
     service.setBodyLimit("svcs/images/uploadMemo.php", maxUploadBytes + 1024 * 1024);
+    // The gallery's order of a large event.
+    service.setParameterLimit("EvtMask", 100000);
+    service.setParameterLimit("dispOrd", 800000);
     service.add("svcs/images/getMemoList.php", getMemoList);
 }
 

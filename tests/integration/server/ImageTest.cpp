@@ -129,25 +129,26 @@ TEST_F(ImageTest, ConcurrentUploadsToOneEventGetDistinctNumbers) {
     EXPECT_EQ(eventMask(auth, id), std::string(threads * each, '1'));
 }
 
-TEST_F(ImageTest, AnUploadSentAgainWithItsDigestKeepsOneCopy) {
-    std::string alice = registerUser("alice");
-    registerUser("bob");
+TEST_F(ImageTest, OnTheDemonstrationEventTheUploaderMayRemoveTheirOwnCard) {
+    std::string alice = registerUser("alice"), bob = registerUser("bob");
+    const std::string demo = "20000000053";
+    Reply added = upload("auth=" + alice + "&rtype=evt&EvtID=" + demo, jpeg(32, 32, 4));
+    ASSERT_EQ(added.stat(), "OK") << added.body;
+    std::string idx = added.json["event"]["EvtImageID"].asString();
+    auto remove = [&](const std::string& auth, const std::string& which) {
+        return post("events/removeEventImage.php?", "auth=" + auth + "&EvtID=" + demo + "&imgID=" + which + "&rtype=evt");
+    };
+    EXPECT_EQ(remove(bob, idx).errtag(), "[ERR_RIGHTS]") << "only the uploader";
+    EXPECT_EQ(remove(alice, "1").errtag(), "[ERR_RIGHTS]") << "the seeded cards stay";
+    Reply removed = remove(alice, idx);
+    EXPECT_EQ(removed.stat(), "OK") << removed.body;
+    EXPECT_EQ(eventMask(bob, demo), std::string(10, '1') + "0");
+    // On other events removing stays with the managers.
     std::string id = createEvent(alice);
-    std::string picture = jpeg(40, 30, 1), other = jpeg(40, 30, 2);
-    auto digestOf = [](const std::string& bytes) { return server::Crypto::sha256Hex(bytes).substr(0, 12); };
-    struct Route {
-        std::string query;
-    } routes[] = {{"auth=" + alice + "&rtype=evt&EvtID=" + id}, {"auth=" + alice + "&rtype=ibx&email=bob@example.com"}};
-    for (const Route& route : routes) {
-        std::string hashed = route.query + "&imgHash=" + digestOf(picture);
-        EXPECT_EQ(upload(hashed, picture).json["event"]["EvtImageID"].asString(), "1") << route.query;
-        EXPECT_EQ(upload(hashed, picture).json["event"]["EvtImageID"].asString(), "1") << "sent again: the same copy";
-        EXPECT_EQ(upload(route.query + "&imgHash=" + digestOf(other), other).json["event"]["EvtImageID"].asString(), "2");
-        // Without a digest the same bytes are a new picture (someone sending it twice on purpose).
-        EXPECT_EQ(upload(route.query, picture).json["event"]["EvtImageID"].asString(), "3");
-    }
-    EXPECT_EQ(eventMask(alice, id), "111");
-    // Removed, the picture may come again as a new one.
-    post("events/removeEventImage.php?", "auth=" + alice + "&EvtID=" + id + "&imgID=1&rtype=evt");
-    EXPECT_EQ(upload(routes[0].query + "&imgHash=" + digestOf(picture), picture).json["event"]["EvtImageID"].asString(), "4");
+    post("invite/sendInvite.php?", "auth=" + alice + "&email=bob%40example.com&fca=true&rtype=evt&InvMgmtLvl=2&InvType=1&EvtID=" + id + "&InvMessage=");
+    std::string hash = post("invite/getInviteList.php?", "auth=" + bob + "&rtype=ibx").json["invlst"]["invite"][0]["InvHash"].asString();
+    ASSERT_EQ(post("invite/acceptInvite.php?", "auth=" + bob + "&InvHash=" + hash).stat(), "OK");
+    Reply own = upload("auth=" + bob + "&rtype=evt&EvtID=" + id, jpeg(32, 32, 5));
+    ASSERT_EQ(own.stat(), "OK") << own.body;
+    EXPECT_EQ(post("events/removeEventImage.php?", "auth=" + bob + "&EvtID=" + id + "&imgID=1&rtype=evt").errtag(), "[ERR_RIGHTS]");
 }

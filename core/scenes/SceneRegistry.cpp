@@ -4,7 +4,10 @@
 #include "scenes/accounts/LoginScene.h"
 #include "scenes/accounts/MyAccountScene.h"
 #include "scenes/accounts/RegisterScene.h"
+#include "scenes/events/CreateScene.h"
+#include "scenes/events/FindScene.h"
 #include "scenes/events/HomeScreen.h"
+#include "scenes/events/My_EventScene.h"
 
 namespace {
 template <typename Screen> SceneManager::SceneFactory factoryOf() {
@@ -14,6 +17,10 @@ template <typename Screen> SceneManager::SceneFactory factoryOf() {
 
 void registerAppScenes() {
     SceneManager::registerSceneFactory(Home_Scene, factoryOf<HomeScreen>());
+    SceneManager::registerSceneFactory(Create_Scene, [](bool) { return engine::RefPtr<_UIScene>(new CreateScene(Create_Scene)); });
+    SceneManager::registerSceneFactory(Edit_Event_Scene, [](bool) { return engine::RefPtr<_UIScene>(new CreateScene(Edit_Event_Scene)); });
+    SceneManager::registerSceneFactory(Find_Scene, factoryOf<FindScene>());
+    SceneManager::registerSceneFactory(My_Events_Scene, factoryOf<My_EventScene>());
     SceneManager::registerSceneFactory(Login_Scene, factoryOf<LoginScene>());
     SceneManager::registerSceneFactory(My_Account_Scene, factoryOf<MyAccountScene>());
     SceneManager::registerSceneFactory(Register_Scene, factoryOf<RegisterScene>());

@@ -136,9 +136,24 @@ bool AutomationDriver::saveDump(const std::string& path, std::string& error) {
     return static_cast<bool>(out);
 }
 
+std::string AutomationDriver::substitute(const std::string& text) const {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t start = text.find("${", i);
+        size_t end = start == std::string::npos ? start : text.find('}', start);
+        if (end == std::string::npos) break;
+        auto found = m_remembered.find(text.substr(start + 2, end - start - 2));
+        out += text.substr(i, start - i);
+        out += found != m_remembered.end() ? found->second : text.substr(start, end - start + 1);
+        i = end + 1;
+    }
+    return out + text.substr(std::min(i, text.size()));
+}
+
 std::string AutomationDriver::execute(const std::vector<std::string>& w) {
     auto quoted = [&](size_t i) { return i < w.size() && !w[i].empty() && w[i][0] == '\x01'; };
-    auto text = [&](size_t i) { return w[i].substr(1); };
+    auto text = [&](size_t i) { return substitute(w[i].substr(1)); };
     auto argCount = [&](size_t n) { return w.size() == n + 1; };
     const std::string& cmd = w[0];
     auto* root = Director::getInstance().getRunningScene();
@@ -209,6 +224,22 @@ std::string AutomationDriver::execute(const std::vector<std::string>& w) {
         if (cmd == "expect" && !shown) return "no visible label contains \"" + text(1) + "\"";
         if (cmd == "expect-not" && shown) return "a visible label contains \"" + text(1) + "\"";
         return "";
+    }
+    if (cmd == "remember") {
+        // What follows PREFIX in the topmost visible text that starts with it, for later
+        // quoted texts as ${NAME} (e.g. an ID the service made up).
+        if (!argCount(2) || quoted(1) || !quoted(2)) return "expected: remember NAME \"PREFIX\"";
+        const std::string prefix = text(2);
+        auto nodes = SceneInspector::visibleNodes(root);
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+            if (it->text.compare(0, prefix.size(), prefix) != 0) continue;
+            std::string rest = it->text.substr(prefix.size());
+            rest.erase(0, rest.find_first_not_of(" \t"));
+            rest.erase(rest.find_last_not_of(" \t\r\n") + 1);
+            m_remembered[w[1]] = rest;
+            return "";
+        }
+        return "no visible text starts with \"" + prefix + "\"";
     }
     if (cmd == "expect-scene") {
         if (!argCount(1)) return "expected: expect-scene NAME";

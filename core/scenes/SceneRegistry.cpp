@@ -5,6 +5,7 @@
 #include "scenes/accounts/MyAccountScene.h"
 #include "scenes/accounts/RegisterScene.h"
 #include "scenes/events/CreateScene.h"
+#include "scenes/events/EventOptions.h"
 #include "scenes/events/FindScene.h"
 #include "scenes/events/HomeScreen.h"
 #include "scenes/events/My_EventScene.h"
@@ -19,6 +20,7 @@ void registerAppScenes() {
     SceneManager::registerSceneFactory(Home_Scene, factoryOf<HomeScreen>());
     SceneManager::registerSceneFactory(Create_Scene, [](bool) { return engine::RefPtr<_UIScene>(new CreateScene(Create_Scene)); });
     SceneManager::registerSceneFactory(Edit_Event_Scene, [](bool) { return engine::RefPtr<_UIScene>(new CreateScene(Edit_Event_Scene)); });
+    SceneManager::registerSceneFactory(Event_Options_Scene, factoryOf<EventOptions>());
     SceneManager::registerSceneFactory(Find_Scene, factoryOf<FindScene>());
     SceneManager::registerSceneFactory(My_Events_Scene, factoryOf<My_EventScene>());
     SceneManager::registerSceneFactory(Login_Scene, factoryOf<LoginScene>());

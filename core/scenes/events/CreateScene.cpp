@@ -90,7 +90,7 @@ CreateScene::CreateScene(SceneType type) : _UIScene(type, 1, 1, 1), mode(type) {
     const float gap = 0.015f * L, wideGap = 0.05f * L, headingGap = 0.01f * L;
     const int fontSize = static_cast<int>(0.032f * H);
     engine::Texture* fieldBackground = AssetManager::getTexture("dm_dialogBox.png");
-    float y = L;
+    float y = L - 0.02f * L; // clear of the scene label's underline
     auto field = [&](const std::string& placeholder, float height) {
         auto made = TextField::create(content, Vec2(C / 2, y), fieldBackground, placeholder, Size(C, height), kWhite, fontSize,
                                       Vec2(0.5f, 1), kFont);

@@ -2,6 +2,9 @@
 
 #include "frame/AssetManager.h"
 
+#include "widgets/TextLabel.h"
+
+#include "engine/scene/Label.h"
 #include "engine/scene/Node.h"
 
 #include <algorithm>
@@ -25,6 +28,21 @@ inline void scaleToHeight(engine::Node* node, float height) {
 inline void scaleToWidth(engine::Node* node, float width) {
     float w = node->getContentSize().width;
     if (w > 0) node->setScale(width / w);
+}
+
+// Sets a label's text and shrinks its font from `fontSize` until the text fits the label's
+// box on as few lines as the box holds (a label keeps the size it was made with otherwise).
+inline void setFittedText(TextLabel* label, const std::string& text, float fontSize) {
+    if (!label || !label->getInnerLabel()) return;
+    engine::Label* inner = label->getInnerLabel();
+    const engine::Size box = label->getSize();
+    inner->setFontSize(fontSize);
+    label->setText(text);
+    for (float size = fontSize; size > 6; size -= 1) {
+        engine::Size used = inner->getTextSize();
+        if (used.width <= box.width && used.height <= box.height) break;
+        inner->setFontSize(size - 1);
+    }
 }
 
 } // namespace events

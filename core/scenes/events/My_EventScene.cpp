@@ -12,8 +12,10 @@
 #include "widgets/TextLabel.h"
 #include "widgets/UIMessageBox.h"
 
+#include "engine/action/CallFunc.h"
 #include "engine/action/MoveTo.h"
 #include "engine/action/RotateTo.h"
+#include "engine/action/Sequence.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
@@ -315,9 +317,12 @@ void My_EventScene::toggleEventOptions(IButton*) {
     }
     if (!typesExpanded) {
         if (typeHighlight) savedHighlightY = typeHighlight->getPositionY();
+        // Hidden once out of view, so that nothing folded away can be touched.
         for (Button* button : typeButtons) {
             button->stopAllActions();
-            button->runAction(engine::MoveTo::create(kPanelSeconds, Vec2(button->getPositionX(), 1.5f * headerY)));
+            button->runAction(engine::Sequence::create(
+                {engine::MoveTo::create(kPanelSeconds, Vec2(button->getPositionX(), 1.5f * headerY)),
+                 engine::CallFunc::create([button] { button->setVisible(false); })}));
         }
         if (typeHighlight) {
             typeHighlight->stopAllActions();
@@ -328,6 +333,7 @@ void My_EventScene::toggleEventOptions(IButton*) {
     for (size_t i = 0; i < typeButtons.size(); ++i) {
         Button* button = typeButtons[i];
         button->stopAllActions();
+        button->setVisible(true);
         button->runAction(engine::MoveTo::create(kPanelSeconds, Vec2(button->getPositionX(), typeButtonYs[i])));
     }
     if (typeHighlight) {

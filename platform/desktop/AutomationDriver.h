@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServiceCommands.h"
+
 #include "engine/base/LogRecorder.h"
 
 #include <functional>
@@ -51,4 +53,5 @@ private:
     DeviceHooks m_hooks;
     engine::LogRecorder m_log;
     std::map<std::string, std::string> m_remembered; // `remember NAME "PREFIX"`
+    ServiceCommands m_service{[this] { frame(); }};
 };

@@ -156,9 +156,15 @@ ServiceReply removeEventImage(Service& service, const ServiceRequest& request, D
         return Replies::json(w);
     }
     bool received = c.target == Target::Inbox;
-    if (!Memos::hide(db, c.user.id, c.peer->id, received, *idx)) return Replies::notFound("memo");
+    Transaction tx(db);
+    // The viewer counts down from the number it was showing, so "cnt" is the count before
+    // this deletion.
+    std::int64_t before = Memos::visibleCount(db, c.user.id, c.peer->id, received);
+    auto memo = Memos::find(db, c.user.id, c.peer->id, received, *idx);
+    if (!memo || memo->hidden || !Memos::hide(db, c.user.id, c.peer->id, received, *idx)) return Replies::notFound("memo");
+    tx.commit();
     JsonWriter w;
-    w.beginObject().member("stat", "OK").member("cnt", Memos::visibleCount(db, c.user.id, c.peer->id, received));
+    w.beginObject().member("stat", "OK").member("cnt", before);
     w.key("event").beginObject().member("EvtImageMask", Memos::mask(db, c.user.id, c.peer->id, received)).endObject();
     w.endObject();
     return Replies::json(w);
@@ -316,6 +322,8 @@ void ImageHandlers::install(Service& service) {
     service.add("svcs/events/removeEventImage.php", removeEventImage);
     service.add("svcs/events/modifyDisplayOrder.php", modifyDisplayOrder);
     service.add("svcs/images/uploadMemo.php", uploadMemo);
+    // Slightly over the picture limit, so that a picture just over it gets the app's refusal.
+    service.setBodyLimit("svcs/images/uploadMemo.php", maxUploadBytes + 1024 * 1024);
     service.add("svcs/images/getMemoList.php", getMemoList);
 }
 

@@ -118,6 +118,7 @@ TEST(Image, PngRoundTripIsExactIncludingStraightAlpha) {
     EXPECT_EQ(decoded->width, 37);
     EXPECT_EQ(decoded->height, 23);
     EXPECT_EQ(decoded->pixels, original.pixels);
+    EXPECT_FALSE(decoded->opaque);
 }
 
 TEST(Image, JpegRoundTripStaysCloseAndIsOpaque) {
@@ -142,12 +143,63 @@ TEST(Image, JpegRoundTripStaysCloseAndIsOpaque) {
     EXPECT_LT(encodeOrDie(original, ImageFormat::JPEG, 20).size(), encodeOrDie(original, ImageFormat::JPEG, 95).size());
 }
 
+TEST(Image, ScaledJpegDecodeTakesTheSmallestScaleThatCoversTheTarget) {
+    Image original = gradient(400, 300);
+    auto jpeg = encodeOrDie(original, ImageFormat::JPEG, 95);
+    struct Case {
+        int minWidth, minHeight, width, height;
+    } cases[] = {
+        {1, 1, 50, 38},       // 1/8 (rounded up)
+        {50, 37, 50, 38},     // exactly 1/8 still covers
+        {51, 37, 100, 75},    // 1/4, the next factor up
+        {200, 150, 200, 150}, // 1/2
+        {201, 150, 250, 188}, // 5/8
+        {400, 300, 400, 300}, // whole
+        {800, 600, 400, 300}, // never enlarged
+    };
+    for (const Case& c : cases) {
+        int sourceWidth = 0, sourceHeight = 0;
+        auto decoded = Image::decodeAtLeast(jpeg.data(), jpeg.size(), c.minWidth, c.minHeight, &sourceWidth, &sourceHeight);
+        ASSERT_TRUE(decoded) << decoded.error();
+        EXPECT_EQ(decoded->width, c.width) << "target " << c.minWidth << "x" << c.minHeight;
+        EXPECT_EQ(decoded->height, c.height) << "target " << c.minWidth << "x" << c.minHeight;
+        EXPECT_EQ(decoded->pixels.size(), size_t(c.width) * c.height * 4);
+        EXPECT_EQ(sourceWidth, 400);
+        EXPECT_EQ(sourceHeight, 300);
+    }
+    // The picture is the same one, smaller: the middle of a 1/4 decode matches the original there.
+    auto quarter = Image::decodeAtLeast(jpeg.data(), jpeg.size(), 100, 75);
+    ASSERT_TRUE(quarter);
+    ASSERT_EQ(quarter->width, 100);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(quarter->pixel(50, 37)[c], original.pixel(201, 149)[c], 12) << "channel " << c;
+    // A cut-off stream fails even though the header reads fine; PNGs decode whole.
+    std::vector<std::uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
+    EXPECT_FALSE(Image::decodeAtLeast(cut.data(), cut.size(), 10, 10));
+    auto png = encodeOrDie(original, ImageFormat::PNG);
+    auto whole = Image::decodeAtLeast(png.data(), png.size(), 10, 10);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->width, 400);
+    // Headers alone give the size; what decode() refuses, readHeader refuses too.
+    for (const auto* bytes : {&jpeg, &png}) {
+        auto header = Image::readHeader(bytes->data(), bytes->size());
+        ASSERT_TRUE(header) << header.error();
+        EXPECT_EQ(header->width, 400);
+        EXPECT_EQ(header->height, 300);
+    }
+    auto huge = pngClaiming(20000, 10);
+    EXPECT_FALSE(Image::readHeader(huge.data(), huge.size()));
+    const std::uint8_t text[] = "not a picture";
+    EXPECT_FALSE(Image::readHeader(text, sizeof text));
+}
+
 TEST(Image, OtherPngKindsBecomeRgba) {
     const std::uint8_t gray[4] = {0, 85, 170, 255};
     auto grayImage = Image::decode(pngWithFormat(PNG_FORMAT_GRAY, 2, 2, gray));
     ASSERT_TRUE(grayImage) << grayImage.error();
     EXPECT_EQ(std::vector<std::uint8_t>(grayImage->pixel(1, 0), grayImage->pixel(1, 0) + 4),
               (std::vector<std::uint8_t>{85, 85, 85, 255}));
+    EXPECT_TRUE(grayImage->opaque);
 
     const std::uint16_t deep[4] = {0, 257 * 10, 257 * 200, 65535};
     auto deepImage = Image::decode(pngWithFormat(PNG_FORMAT_LINEAR_Y, 2, 2, deep));
@@ -163,12 +215,14 @@ TEST(Image, OtherPngKindsBecomeRgba) {
     EXPECT_EQ(std::vector<std::uint8_t>(paletteImage->pixel(1, 0), paletteImage->pixel(1, 0) + 4),
               (std::vector<std::uint8_t>{0, 0, 255, 128}));
     EXPECT_EQ(paletteImage->pixel(0, 1)[3], 0);
+    EXPECT_FALSE(paletteImage->opaque) << "its palette has alpha";
     EXPECT_EQ(paletteImage->pixel(0, 0)[0], 255);
 
     std::vector<std::uint8_t> rgb;
     for (int i = 0; i < 11 * 9; ++i) rgb.insert(rgb.end(), {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 2)});
     auto interlaced = Image::decode(interlacedRgbPng(11, 9, rgb));
     ASSERT_TRUE(interlaced) << interlaced.error();
+    EXPECT_TRUE(interlaced->opaque);
     for (int i = 0; i < 11 * 9; ++i) {
         const std::uint8_t* p = &interlaced->pixels[static_cast<size_t>(i) * 4];
         ASSERT_EQ(std::vector<std::uint8_t>(p, p + 4),

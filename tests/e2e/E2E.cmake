@@ -2,11 +2,13 @@
 # (shared by the test's scripts, run one after the other) and keeps its screenshots, dumps and
 # output in ${CMAKE_BINARY_DIR}/artifacts/e2e/<test>/.
 #
-# zedezada_add_e2e(NAME name SCRIPTS first.txt [second.txt ...] [SIZE WxH] [CHECK_CREDENTIALS_AFTER n])
+# zedezada_add_e2e(NAME name SCRIPTS first.txt [second.txt ...] [SIZE WxH] [CHECK_CREDENTIALS_AFTER n]
+#                  [FILES file ...])
+# FILES: copied beside the scripts, so that they can name them (address books, pictures).
 # CHECK_CREDENTIALS_AFTER n: after the n-th script, the stored login hash must be in its own
 # file of mode 0600 and nowhere else.
 function(zedezada_add_e2e)
-  cmake_parse_arguments(E "" "NAME;SIZE;CHECK_CREDENTIALS_AFTER" "SCRIPTS" ${ARGN})
+  cmake_parse_arguments(E "" "NAME;SIZE;CHECK_CREDENTIALS_AFTER" "SCRIPTS;FILES" ${ARGN})
   if(NOT TARGET zedezada)
     return()
   endif()
@@ -17,6 +19,9 @@ function(zedezada_add_e2e)
   if(E_CHECK_CREDENTIALS_AFTER)
     list(APPEND args --check-credentials-after ${E_CHECK_CREDENTIALS_AFTER})
   endif()
+  foreach(file ${E_FILES})
+    list(APPEND args --file ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
   foreach(script ${E_SCRIPTS})
     list(APPEND args ${CMAKE_CURRENT_SOURCE_DIR}/${script})
   endforeach()

@@ -1,28 +1,31 @@
 #!/bin/sh
 # Runs UI scripts one after the other against one fresh data folder (so a later script sees
 # what an earlier one stored) and keeps everything they write in the artifact folder.
-# usage: run-scripts.sh --app ZEDEZADA --artifacts DIR [--size WxH] [--check-credentials-after N] SCRIPT...
+# usage: run-scripts.sh --app ZEDEZADA --artifacts DIR [--size WxH] [--check-credentials-after N] [--file F]... SCRIPT...
+# --file F: copied into the artifact folder before the scripts run (they run there).
 # --check-credentials-after N: once script N (1 = the first) has run, the stored login hash must
 # be in its own file of mode 0600 and nowhere else (settings file, screenshots, dumps, output).
 set -u
-app= artifacts= size=720x1280 check_after=0
+app= artifacts= size=720x1280 check_after=0 files=
 while [ $# -gt 0 ]; do
   case "$1" in
     --app) app=$2; shift 2 ;;
     --artifacts) artifacts=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
     --check-credentials-after) check_after=$2; shift 2 ;;
+    --file) files="$files $2"; shift 2 ;;
     --) shift; break ;;
     -*) echo "run-scripts.sh: unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
 done
 if [ -z "$app" ] || [ -z "$artifacts" ] || [ $# -eq 0 ]; then
-  echo "usage: run-scripts.sh --app ZEDEZADA --artifacts DIR [--size WxH] [--check-credentials-after N] SCRIPT..." >&2
+  echo "usage: run-scripts.sh --app ZEDEZADA --artifacts DIR [--size WxH] [--check-credentials-after N] [--file F]... SCRIPT..." >&2
   exit 2
 fi
 rm -rf "$artifacts"
 mkdir -p "$artifacts" || exit 1
+for file in $files; do cp "$file" "$artifacts/" || exit 1; done
 data=$(mktemp -d "${TMPDIR:-/tmp}/zedezada-e2e.XXXXXX") || exit 1
 trap 'rm -rf "$data"' EXIT
 

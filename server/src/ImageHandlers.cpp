@@ -248,11 +248,31 @@ ServiceReply uploadMemo(Service& service, const ServiceRequest& request, Databas
     auto info = ImageCodec::probe(request.body);
     if (!info) return Replies::fail("[ERR_IMAGE]", "the body is not a whole JPEG or PNG picture", 415);
 
+    // The digest names the card: an upload retried after an uncertain failure finds the one it made.
+    const std::string digest = Validate::lower(imgHash);
     std::string file = service.files().store(request.body, info->extension);
     std::int64_t idx = 0;
+    bool existing = false;
     try {
         Transaction tx(db);
         if (event) {
+            const char* kind = kindOf(target);
+            if (!digest.empty()) {
+                Statement same = db.prepare("SELECT idx FROM event_images WHERE event_id = ? AND kind = ?"
+                                            " AND img_hash = ? AND deleted = 0");
+                same.bind(1, event->event.id).bind(2, kind).bind(3, digest);
+                if (same.step()) {
+                    idx = same.integer(0);
+                    existing = true;
+                }
+            }
+        } else if (!digest.empty()) {
+            idx = Memos::findByDigest(db, user->id, recipient->id, digest);
+            existing = idx != 0;
+        }
+        if (existing) {
+            // nothing new to store
+        } else if (event) {
             const char* kind = kindOf(target);
             Statement next = db.prepare("SELECT COALESCE(MAX(idx), 0) + 1 FROM event_images WHERE event_id = ? AND kind = ?");
             next.bind(1, event->event.id).bind(2, kind);
@@ -267,19 +287,23 @@ ServiceReply uploadMemo(Service& service, const ServiceRequest& request, Databas
                 highest.step();
                 order = highest.integer(0);
             }
-            db.prepare("INSERT INTO event_images (event_id, kind, idx, file, mime, sender_id, disp_order, created)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                .bind(1, event->event.id).bind(2, kind).bind(3, idx).bind(4, file).bind(5, info->mime)
-                .bind(6, user->id).bind(7, order).bind(8, Service::now())
-                .run();
+            Statement insert = db.prepare(
+                "INSERT INTO event_images (event_id, kind, idx, file, mime, sender_id, disp_order, created, img_hash)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            insert.bind(1, event->event.id).bind(2, kind).bind(3, idx).bind(4, file).bind(5, info->mime)
+                .bind(6, user->id).bind(7, order).bind(8, Service::now());
+            if (digest.empty()) insert.bindNull(9);
+            else insert.bind(9, digest);
+            insert.run();
         } else {
-            idx = Memos::add(db, user->id, recipient->id, file, info->mime);
+            idx = Memos::add(db, user->id, recipient->id, file, info->mime, digest);
         }
         tx.commit();
     } catch (...) {
         service.files().remove(file);
         throw;
     }
+    if (existing) service.files().remove(file);
     JsonWriter w;
     w.beginObject().member("stat", "OK").key("event").beginObject();
     if (event) w.member("EvtID", event->event.evtID);

@@ -142,6 +142,16 @@ CREATE TABLE print_orders (
 ) WITHOUT ROWID;
 )SQL";
 
+// Cards keep the digest the app sent with them, so a retried upload finds the card it already made.
+const char* const kVersion2 = R"SQL(
+ALTER TABLE event_images ADD COLUMN img_hash TEXT;
+ALTER TABLE memos ADD COLUMN img_hash TEXT;
+CREATE UNIQUE INDEX event_images_hash ON event_images(event_id, kind, img_hash)
+    WHERE img_hash IS NOT NULL AND deleted = 0;
+CREATE UNIQUE INDEX memos_hash ON memos(sender_id, recipient_id, img_hash)
+    WHERE img_hash IS NOT NULL AND sender_deleted = 0 AND recipient_deleted = 0;
+)SQL";
+
 void seed(Database& db) {
     const char* types[] = {"Birthday", "Wedding", "Memorial", "Anniversary", "Graduation",
                            "Party", "Holiday", "Reunion", "Other"};
@@ -182,6 +192,13 @@ void Schema::migrate(Database& db) {
         db.exec("PRAGMA user_version = 1");
         tx.commit();
         ServerLog::info("database created at schema 1");
+    }
+    if (current < 2) {
+        Transaction tx(db);
+        db.exec(kVersion2);
+        db.exec("PRAGMA user_version = 2");
+        tx.commit();
+        ServerLog::info("database at schema 2");
     }
 }
 

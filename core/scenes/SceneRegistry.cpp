@@ -5,6 +5,7 @@
 #include "scenes/accounts/MyAccountScene.h"
 #include "scenes/accounts/RegisterScene.h"
 #include "scenes/events/HomeScreen.h"
+#include "scenes/photobook/PhotobookScene.h"
 
 namespace {
 template <typename Screen> SceneManager::SceneFactory factoryOf() {
@@ -17,4 +18,5 @@ void registerAppScenes() {
     SceneManager::registerSceneFactory(Login_Scene, factoryOf<LoginScene>());
     SceneManager::registerSceneFactory(My_Account_Scene, factoryOf<MyAccountScene>());
     SceneManager::registerSceneFactory(Register_Scene, factoryOf<RegisterScene>());
+    SceneManager::registerSceneFactory(PhotobookScene_Type, factoryOf<PhotobookScene>());
 }

@@ -6,6 +6,7 @@
 #include "frame/RotatableScene.h"
 #include "frame/SceneManager.h"
 #include "frame/_UIScene.h"
+#include "media/SidebarManager.h"
 #include "service/SecretRedaction.h"
 
 #include "engine/base/Log.h"
@@ -32,6 +33,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director.setDisplayStats(false);
     director.setAnimationInterval(0.025);
     AssetManager::loadAssets();
+    SidebarManager::getInstance(); // before the first reply can name it; removes an earlier run's pictures
     Log::printf(LogLevel::Info, "changing to loginScene");
     SceneManager::changeToScene(Login_Scene, TRANSITION_NONE, false);
     Globals* globals = Globals::getInstance();

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <utility>
 
 using engine::HttpRequest;
 using engine::HttpResponse;
@@ -35,6 +36,7 @@ constexpr int kJsonDepthLimit = 256;
 constexpr size_t kLoggedBodyLimit = 4096;
 
 int s_liveConnections = 0;
+engine::WeakPtr<URLConnection> s_lastSent;
 
 std::vector<Ref*>& longLivedSenders() {
     static std::vector<Ref*> senders;
@@ -96,6 +98,8 @@ URLConnection::~URLConnection() {
 
 int URLConnection::pendingCount() { return s_liveConnections; }
 
+engine::WeakPtr<URLConnection> URLConnection::lastSent() { return s_lastSent; }
+
 bool URLConnection::sendRequest(Ref* sender, const std::string& path, const std::string& body, Callback callback,
                                 const std::string& loadingText, bool useBaseAddress, bool showNoNetworkMessage) {
     return send(sender, path, body, std::move(callback), {}, loadingText, useBaseAddress, showNoNetworkMessage,
@@ -131,7 +135,6 @@ bool URLConnection::send(Ref* sender, std::string url, std::string body, Callbac
     if (!checkNetworkConnection(showNoNetworkMessage)) return false;
 
     RefPtr<URLConnection> connection(new URLConnection());
-    connection->selfHold = connection;
     connection->callback = std::move(callback);
     if (urlParams) connection->urlParams = *urlParams;
     if (bodyParams) connection->bodyParams = *bodyParams;
@@ -159,9 +162,9 @@ bool URLConnection::send(Ref* sender, std::string url, std::string body, Callbac
         if (!hasHeader(headers, "content-type")) request.headers.push_back("Content-Type:");
     }
     Log::printf(LogLevel::Info, "HTTP Request = %s%s", url.c_str(), forLog(body).c_str());
-    // The connection holds itself until this completion arrives, so the raw pointer stays good.
-    engine::HttpClient::getInstance().send(std::move(request),
-                                           [raw](const HttpResponse& response) { raw->onHttpRequestCompleted(&response); });
+    s_lastSent = connection.get();
+    connection->transferId = engine::HttpClient::getInstance().send(
+        std::move(request), [connection](const HttpResponse& response) { connection->onHttpRequestCompleted(&response); });
     return true;
 }
 
@@ -240,7 +243,7 @@ ResponsePackage URLConnection::classifyResponse(const HttpResponse* response) {
 
 void URLConnection::onHttpRequestCompleted(const HttpResponse* response) {
     RefPtr<URLConnection> protector(this);
-    selfHold = nullptr;
+    transferId = 0;
     cancelTimeout();
     if (timedOut) return; // the callback already had its answer
 
@@ -289,8 +292,8 @@ void URLConnection::timeout() {
             Log::printf(LogLevel::Error, "Exception: unknown");
         }
     }
-    // Nothing more is delivered, so a sender that is no longer valid is let go now too
-    // rather than whenever the late reply turns up.
+    // Nothing more is delivered: the transfer, its socket and everything the request held
+    // are let go now rather than whenever a late reply might turn up.
     try {
         callback = nullptr;
         sender = nullptr;
@@ -298,6 +301,22 @@ void URLConnection::timeout() {
         Log::printf(LogLevel::Error, "Exception caught URLConnection::timeout while trying to release the sender");
         Log::printf(LogLevel::Error, "Exception: %s", e.what());
     }
+    cancelTransfer();
+}
+
+void URLConnection::cancel() {
+    RefPtr<URLConnection> protector(this);
+    cancelTimeout();
+    hideLoadingNotice();
+    callback = nullptr;
+    sender = nullptr;
+    cancelTransfer();
+}
+
+void URLConnection::cancelTransfer() {
+    if (transferId == 0) return;
+    std::uint64_t id = std::exchange(transferId, 0);
+    engine::HttpClient::getInstance().cancel(id); // drops the completion's hold on this connection
 }
 
 void URLConnection::hideLoadingNotice() {

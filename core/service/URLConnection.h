@@ -69,8 +69,11 @@ public:
 
     // The engine's completion of this request (main thread).
     void onHttpRequestCompleted(const engine::HttpResponse* response);
-    // The 90 s one-shot.
+    // The 90 s one-shot: the sender hears REQUEST_ERROR_TIMED_OUT, the transfer is cancelled.
     void timeout();
+    // Gives the request up without telling the sender: the transfer is cancelled and the
+    // callback, sender and loading notice are released at once; no reply can arrive later.
+    void cancel();
 
     bool isTimedOut() const { return timedOut; }
     engine::Ref* getSender() const { return sender.get(); }
@@ -78,6 +81,9 @@ public:
 
     // Requests sent and not yet finished (their reply or failure has not come back).
     static int pendingCount();
+    // The request the last successful send*() call started, for callers that may have to
+    // cancel it (the upload queue's stall limit); empty once that request has finished.
+    static engine::WeakPtr<URLConnection> lastSent();
 
 protected:
     URLConnection();
@@ -89,6 +95,7 @@ private:
                      bool showNoNetworkMessage, const RequestParams* urlParams, const RequestParams* bodyParams);
     void hideLoadingNotice();
     void cancelTimeout();
+    void cancelTransfer();
 
     Callback callback;
     engine::RefPtr<LoadingMessage> loadingMessage;
@@ -96,5 +103,7 @@ private:
     bool timedOut = false;
     RequestParams urlParams;
     RequestParams bodyParams;
-    engine::RefPtr<URLConnection> selfHold; // until the reply (or the client's failure) comes back
+    // The HTTP client's completion callback holds the connection until it is delivered or
+    // dropped (cancel, time-out, shutdown), so nothing outlives its transfer.
+    std::uint64_t transferId = 0;
 };

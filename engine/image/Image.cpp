@@ -33,6 +33,48 @@ Result<Image> Image::decode(const std::uint8_t* data, size_t size) {
     return result;
 }
 
+Result<ImageHeader> Image::readHeader(const std::uint8_t* data, size_t size) {
+    using R = Result<ImageHeader>;
+    R header = ImageHeader();
+    if (PngCodec::hasSignature(data, size)) {
+        // Signature (8), chunk length (4), "IHDR" (4), then width and height, big-endian.
+        if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return R::failure("PNG: no image header");
+        auto read = [&](size_t at) {
+            std::uint32_t v = (std::uint32_t(data[at]) << 24) | (std::uint32_t(data[at + 1]) << 16) |
+                              (std::uint32_t(data[at + 2]) << 8) | std::uint32_t(data[at + 3]);
+            return v > std::uint32_t(kMaxDimension) ? kMaxDimension + 1 : static_cast<int>(v);
+        };
+        header->width = read(16);
+        header->height = read(20);
+    } else if (JpegCodec::hasSignature(data, size)) {
+        header = JpegCodec::readHeader(data, size);
+        if (!header) return header;
+    } else {
+        return R::failure("unknown image format (neither PNG nor JPEG)");
+    }
+    if (header->width <= 0 || header->height <= 0) return R::failure("image has no pixels");
+    if (header->width > kMaxDimension || header->height > kMaxDimension)
+        return R::failure("image is " + std::to_string(header->width) + "x" + std::to_string(header->height) +
+                          ", larger than " + std::to_string(kMaxDimension) + " pixels");
+    return header;
+}
+
+Result<Image> Image::decodeAtLeast(const std::uint8_t* data, size_t size, int minWidth, int minHeight,
+                                   int* sourceWidth, int* sourceHeight) {
+    if (!data || size == 0) return failed<Image>("decodeAtLeast()", "empty data");
+    if (JpegCodec::hasSignature(data, size)) {
+        auto result = JpegCodec::decodeScaled(data, size, minWidth, minHeight, sourceWidth, sourceHeight);
+        if (!result) return failed<Image>("decodeAtLeast()", result.error());
+        return result;
+    }
+    auto result = decode(data, size);
+    if (result) {
+        if (sourceWidth) *sourceWidth = result->width;
+        if (sourceHeight) *sourceHeight = result->height;
+    }
+    return result;
+}
+
 Result<Image> Image::loadFile(const std::string& path) {
     auto data = FileUtils::getInstance().getDataFromFile(path);
     if (!data) return Result<Image>::failure(data.error());

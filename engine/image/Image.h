@@ -12,6 +12,12 @@ enum class ImageFormat { PNG, JPEG };
 // How the rows of a pixel buffer are stored: GL read-backs come bottom row first.
 enum class RowOrder { TopDown, BottomUp };
 
+// What an image file's header says, read without decoding the pixels.
+struct ImageHeader {
+    int width = 0;
+    int height = 0;
+};
+
 // Decoded pixels, RGBA 8 bits per channel, rows top to bottom, straight (not premultiplied) alpha.
 struct Image {
     int width = 0;
@@ -28,6 +34,14 @@ struct Image {
     static Result<Image> decode(const std::uint8_t* data, size_t size);
     static Result<Image> decode(const std::vector<std::uint8_t>& data) { return decode(data.data(), data.size()); }
     static Result<Image> loadFile(const std::string& path);
+    // PNG or JPEG header only: fails for other data and for sizes decode() would refuse.
+    static Result<ImageHeader> readHeader(const std::uint8_t* data, size_t size);
+    // For pictures drawn much smaller than they are: a JPEG is decoded with its DCT scaled
+    // down to the smallest of 1/8 .. 1 whose result still covers minWidth x minHeight (the
+    // whole stream is still checked); PNG decodes whole. `sourceWidth`/`sourceHeight`, when
+    // given, receive the picture's own size.
+    static Result<Image> decodeAtLeast(const std::uint8_t* data, size_t size, int minWidth, int minHeight,
+                                       int* sourceWidth = nullptr, int* sourceHeight = nullptr);
 
     // JPEG drops alpha (composited over nothing: the colour channels are kept as they are).
     // With RowOrder::BottomUp the buffer's first row is the picture's bottom row.

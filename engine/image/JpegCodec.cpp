@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <turbojpeg.h>
@@ -37,6 +38,22 @@ bool JpegCodec::hasSignature(const std::uint8_t* data, size_t size) {
 }
 
 Result<Image> JpegCodec::decode(const std::uint8_t* data, size_t size) {
+    return decodeScaled(data, size, std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), nullptr, nullptr);
+}
+
+Result<ImageHeader> JpegCodec::readHeader(const std::uint8_t* data, size_t size) {
+    Handle handle(tjInitDecompress());
+    if (!handle.get()) return Result<ImageHeader>::failure("JPEG: cannot start the decoder");
+    ImageHeader header;
+    int subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &header.width, &header.height,
+                            &subsampling, &colorspace) != 0)
+        return Result<ImageHeader>::failure("JPEG: " + handle.error());
+    return header;
+}
+
+Result<Image> JpegCodec::decodeScaled(const std::uint8_t* data, size_t size, int minWidth, int minHeight,
+                                      int* sourceWidth, int* sourceHeight) {
     Handle handle(tjInitDecompress());
     if (!handle.get()) return Result<Image>::failure("JPEG: cannot start the decoder");
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
@@ -47,6 +64,28 @@ Result<Image> JpegCodec::decode(const std::uint8_t* data, size_t size) {
     if (width > Image::kMaxDimension || height > Image::kMaxDimension)
         return Result<Image>::failure("JPEG: image is " + std::to_string(width) + "x" + std::to_string(height) +
                                       ", larger than " + std::to_string(Image::kMaxDimension) + " pixels");
+    if (sourceWidth) *sourceWidth = width;
+    if (sourceHeight) *sourceHeight = height;
+    const int fullWidth = width, fullHeight = height;
+    minWidth = std::max(minWidth, 1);
+    minHeight = std::max(minHeight, 1);
+    if (minWidth < width || minHeight < height) {
+        // The smallest scale that still covers the target.
+        int count = 0;
+        const tjscalingfactor* factors = tjGetScalingFactors(&count);
+        int bestWidth = width, bestHeight = height;
+        for (int i = 0; factors && i < count; ++i) {
+            if (factors[i].num > factors[i].denom) continue; // enlarging is never wanted
+            int w = TJSCALED(fullWidth, factors[i]);
+            int h = TJSCALED(fullHeight, factors[i]);
+            if (w >= minWidth && h >= minHeight && w > 0 && h > 0 && w * 1LL * h < bestWidth * 1LL * bestHeight) {
+                bestWidth = w;
+                bestHeight = h;
+            }
+        }
+        width = bestWidth;
+        height = bestHeight;
+    }
 
     Image image;
     bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;

@@ -14,6 +14,11 @@ class JpegCodec {
 public:
     static bool hasSignature(const std::uint8_t* data, size_t size);
     static Result<Image> decode(const std::uint8_t* data, size_t size);
+    static Result<ImageHeader> readHeader(const std::uint8_t* data, size_t size);
+    // Decodes at the smallest DCT scale whose size covers minWidth x minHeight (1 when
+    // nothing smaller does); the source size goes to sourceWidth/sourceHeight.
+    static Result<Image> decodeScaled(const std::uint8_t* data, size_t size, int minWidth, int minHeight,
+                                      int* sourceWidth, int* sourceHeight);
     static Result<std::vector<std::uint8_t>> encode(const Image& image, int quality, bool bottomUp = false);
 };
 

@@ -20,6 +20,11 @@ namespace {
 
 // The app runs its own 90 s time-out per request; libcurl must never give up sooner.
 constexpr long kConnectTimeoutSeconds = 90;
+// A safety net for callers that never cancel: a transfer that moves no byte for two
+// minutes, or that still runs after half an hour, ends with an error instead of hanging.
+constexpr long kLowSpeedBytesPerSecond = 1;
+constexpr long kLowSpeedSeconds = 120;
+constexpr long kTransferLimitSeconds = 30 * 60;
 constexpr int kIdlePollMillis = 1000;
 // As browsers do: more transfers to one host wait for a free connection instead of
 // opening sockets a small server's thread pool cannot serve (it would hold them in keep-alive).
@@ -76,6 +81,16 @@ struct HttpClient::Worker {
             std::lock_guard lock(mutex);
             queue.push_back({id, std::move(request)});
         }
+        inFlight.fetch_add(1, std::memory_order_relaxed);
+        hasJobs.store(true, std::memory_order_release);
+        curl_multi_wakeup(multi);
+    }
+
+    void cancelLater(std::uint64_t id) {
+        {
+            std::lock_guard lock(mutex);
+            cancels.push_back(id);
+        }
         hasJobs.store(true, std::memory_order_release);
         curl_multi_wakeup(multi);
     }
@@ -104,13 +119,22 @@ struct HttpClient::Worker {
         }
         for (;;) {
             std::deque<Job> jobs;
+            std::vector<std::uint64_t> cancelled;
             {
                 std::lock_guard lock(mutex);
                 if (stopping) return;
                 jobs.swap(queue);
+                cancelled.swap(cancels);
                 hasJobs.store(false, std::memory_order_relaxed);
             }
-            for (auto& job : jobs) start(std::move(job));
+            for (auto& job : jobs) {
+                if (std::find(cancelled.begin(), cancelled.end(), job.id) != cancelled.end()) {
+                    inFlight.fetch_sub(1, std::memory_order_relaxed);
+                    continue;
+                }
+                start(std::move(job));
+            }
+            for (std::uint64_t id : cancelled) drop(id);
             int running = 0;
             curl_multi_perform(multi, &running);
             if (collectFinished() > 0 && active.empty() && nextJobArrivesSoon()) continue;
@@ -169,6 +193,7 @@ struct HttpClient::Worker {
         transfer->request = std::move(job.request);
         if (!easy) {
             transfer->response.errorText = "cannot create a libcurl handle";
+            inFlight.fetch_sub(1, std::memory_order_relaxed);
             deliver(std::move(*transfer));
             return;
         }
@@ -191,7 +216,9 @@ struct HttpClient::Worker {
         curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT, 0L);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT, kTransferLimitSeconds);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Worker::onBody);
@@ -215,10 +242,24 @@ struct HttpClient::Worker {
             curl_slist_free_all(transfer->headers);
             curl_easy_reset(easy);
             idle.push_back(easy);
+            inFlight.fetch_sub(1, std::memory_order_relaxed);
             deliver(std::move(*transfer));
             return;
         }
         active.emplace(easy, std::move(transfer));
+    }
+
+    // A cancelled transfer: removed mid-way, its handle is thrown away rather than reused, and
+    // libcurl closes the connection, which is in an unknown state.
+    void drop(std::uint64_t id) {
+        auto it = std::find_if(active.begin(), active.end(), [id](const auto& entry) { return entry.second->id == id; });
+        if (it == active.end()) return; // finished before the cancel arrived; its delivery finds no callback
+        CURL* easy = it->first;
+        curl_multi_remove_handle(multi, easy);
+        curl_slist_free_all(it->second->headers);
+        curl_easy_cleanup(easy);
+        active.erase(it);
+        inFlight.fetch_sub(1, std::memory_order_relaxed);
     }
 
     size_t collectFinished() {
@@ -250,6 +291,7 @@ struct HttpClient::Worker {
             idle.push_back(easy);
             deliver(std::move(transfer));
             active.erase(it);
+            inFlight.fetch_sub(1, std::memory_order_relaxed);
             ++finished;
         }
         return finished;
@@ -279,7 +321,9 @@ struct HttpClient::Worker {
     std::thread thread;
     std::mutex mutex;
     std::deque<Job> queue;
+    std::vector<std::uint64_t> cancels;
     bool stopping = false;
+    std::atomic<int> inFlight{0}; // queued or active
     std::atomic<bool> hasJobs{false};
     // Touched by the worker thread only.
     std::vector<CURL*> idle;
@@ -313,6 +357,24 @@ std::uint64_t HttpClient::send(HttpRequest request, Callback callback) {
 int HttpClient::pendingCount() const {
     std::lock_guard lock(m_state->mutex);
     return static_cast<int>(m_state->callbacks.size());
+}
+
+bool HttpClient::cancel(std::uint64_t id) {
+    Callback dropped; // destroyed outside the lock: it may own anything
+    {
+        std::lock_guard lock(m_state->mutex);
+        auto it = m_state->callbacks.find(id);
+        if (it == m_state->callbacks.end()) return false;
+        dropped = std::move(it->second);
+        m_state->callbacks.erase(it);
+        if (m_worker) m_worker->cancelLater(id);
+    }
+    return true;
+}
+
+int HttpClient::transfersInFlight() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_worker ? m_worker->inFlight.load(std::memory_order_relaxed) : 0;
 }
 
 void HttpClient::shutdown() {

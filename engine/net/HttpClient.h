@@ -36,8 +36,14 @@ public:
     std::uint64_t send(HttpRequest request, Callback callback);
     // Number of transfers started and not yet delivered (the headless driver waits on it).
     int pendingCount() const;
-    // Stops the worker (pending transfers are abandoned without callbacks). A later
-    // send() starts a new worker.
+    // Stops a transfer: its callback is dropped at once (on the calling thread) and never
+    // called; the worker then removes the transfer and closes its connection. Returns
+    // whether the transfer was still pending.
+    bool cancel(std::uint64_t id);
+    // Transfers the worker still has queued or open (cancelled ones leave on its next turn).
+    int transfersInFlight() const;
+    // Stops the worker; pending transfers are cancelled and their callbacks dropped unseen.
+    // A later send() starts a new worker.
     void shutdown();
 
     ~HttpClient();

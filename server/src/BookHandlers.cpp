@@ -102,6 +102,8 @@ ServiceReply bookFile(Service& service, const ServiceRequest& request, Database&
 
 void BookHandlers::install(Service& service) {
     service.add("svcs/book/submitBookData.php", submitBookData);
+    // The document travels URI-encoded: up to three bytes for each of its own.
+    service.setBodyLimit("svcs/book/submitBookData.php", 3 * BookHandlers::maxDocumentBytes + 64 * 1024);
     service.addPrefix("svcs/books/", bookFile);
 }
 

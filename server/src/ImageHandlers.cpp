@@ -316,6 +316,8 @@ void ImageHandlers::install(Service& service) {
     service.add("svcs/events/removeEventImage.php", removeEventImage);
     service.add("svcs/events/modifyDisplayOrder.php", modifyDisplayOrder);
     service.add("svcs/images/uploadMemo.php", uploadMemo);
+    // Slightly over the picture limit, so that a picture just over it gets the app's refusal.
+    service.setBodyLimit("svcs/images/uploadMemo.php", maxUploadBytes + 1024 * 1024);
     service.add("svcs/images/getMemoList.php", getMemoList);
 }
 

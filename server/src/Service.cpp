@@ -61,6 +61,11 @@ void Service::add(const std::string& path, Handler handler) { m_routes[path] = s
 
 void Service::addPrefix(const std::string& prefix, Handler handler) { m_prefixRoutes[prefix] = std::move(handler); }
 
+std::size_t Service::bodyLimit(const std::string& path) const {
+    auto it = m_bodyLimits.find(path);
+    return it == m_bodyLimits.end() ? defaultBodyLimit : it->second;
+}
+
 ServiceReply Service::handle(const ServiceRequest& request) {
     const Handler* handler = nullptr;
     auto it = m_routes.find(request.path);

@@ -25,7 +25,7 @@ struct User {
 };
 
 // The service without its transport: routes, storage, sessions. ServiceHost feeds it
-// requests from cpp-httplib; tests could feed it directly.
+// requests from its HTTP transport; tests could feed it directly.
 class Service {
 public:
     struct Urls {
@@ -48,6 +48,12 @@ public:
     // Handles every path that begins with prefix.
     void addPrefix(const std::string& prefix, Handler handler);
 
+    // The largest request body a path takes (defaultBodyLimit unless raised for it); the
+    // transport answers 413 to more without reading it.
+    static constexpr std::size_t defaultBodyLimit = 1024 * 1024;
+    std::size_t bodyLimit(const std::string& path) const;
+    void setBodyLimit(const std::string& path, std::size_t bytes) { m_bodyLimits[path] = bytes; }
+
     DatabasePool& pool() { return m_pool; }
     FileStore& files() { return m_files; }
     BookRenderer& books() { return *m_books; }
@@ -68,6 +74,7 @@ private:
     FileStore m_files;
     std::map<std::string, Handler> m_routes;
     std::map<std::string, Handler> m_prefixRoutes;
+    std::map<std::string, std::size_t> m_bodyLimits;
     std::unique_ptr<BookRenderer> m_books;
     ReplyCache m_eventLists;
     // Sessions looked up since the last committed write, by auth digest.

@@ -16,6 +16,7 @@ struct ServiceRequest {
     std::string body;
     std::string contentType;
     bool bodyIsForm = false;
+    std::string remoteAddress; // the client's IP address, as text
 
     // The first value of a parameter, compared exactly; "" when absent.
     const std::string& get(const std::string& name) const;

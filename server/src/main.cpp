@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace {
 
 server::ServiceHost* g_host = nullptr;
@@ -19,9 +21,11 @@ void onSignal(int) { g_stop = 1; }
 
 int usage() {
     std::fprintf(stderr, "usage: zedezada-server [--host ADDRESS] [--port N] --data-dir DIR [--verbose]\n"
+                         "                       [--max-connections-per-address N]\n"
                          "  --host      address to listen on (default 127.0.0.1)\n"
                          "  --port      TCP port, 0 for any free port (default 8080)\n"
-                         "  --data-dir  folder for the database and files (created when missing)\n");
+                         "  --data-dir  folder for the database and files (created when missing)\n"
+                         "  --max-connections-per-address  open connections one client may hold (default 256)\n");
     return 2;
 }
 
@@ -30,6 +34,7 @@ int usage() {
 int main(int argc, char** argv) {
     std::string host = "127.0.0.1", dataDir;
     int port = 8080;
+    unsigned maxPerAddress = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -48,6 +53,13 @@ int main(int argc, char** argv) {
             const char* v = next();
             if (!v) return usage();
             host = v;
+        } else if (arg == "--max-connections-per-address") {
+            const char* v = next();
+            if (!v) return usage();
+            char* end = nullptr;
+            long n = std::strtol(v, &end, 10);
+            if (*end != '\0' || n < 1 || n > 1000000) return usage();
+            maxPerAddress = static_cast<unsigned>(n);
         } else if (arg == "--verbose") {
             server::ServerLog::setVerbose(true);
         } else {
@@ -58,8 +70,15 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    // Every open connection is a descriptor: allow as many as the system lets us.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     server::ServiceHost host_;
     g_host = &host_;
+    if (maxPerAddress) host_.setMaxConnectionsPerAddress(maxPerAddress);
     std::string base = host_.start(host, port, dataDir);
     if (base.empty()) return 1;
     std::printf("%s\n", base.c_str());

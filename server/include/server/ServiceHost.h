@@ -6,7 +6,8 @@
 
 namespace server {
 
-// Runs the reference service on a background thread pool. The desktop app starts one
+// Runs the reference service on a background thread pool (event-driven: idle and slow
+// connections hold no thread). The desktop app starts one
 // in-process on 127.0.0.1 when no service address is configured; zedezada-server runs
 // one alone.
 class ServiceHost {
@@ -20,6 +21,9 @@ public:
     // free port) and starts serving. Returns the service base address, e.g.
     // "http://127.0.0.1:40123/mem/svcs/", or "" when it could not start (logged).
     std::string start(const std::string& host, int port, const std::string& dataDir);
+    // How many connections one client address may hold open at once (default 256);
+    // more are closed as they arrive. Takes effect at the next start().
+    void setMaxConnectionsPerAddress(unsigned count);
     // Stops serving and waits for running requests and the book renderer. Safe to repeat.
     void stop();
 

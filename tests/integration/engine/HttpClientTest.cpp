@@ -339,3 +339,39 @@ TEST_F(HttpClientTest, ShutdownAbandonsTransfersInFlightAndALaterSendStillWorks)
 }
 
 } // namespace
+
+TEST_F(HttpClientTest, CancelDropsTheCallbackAtOnceAndEndsTheTransfer) {
+    auto& client = HttpClient::getInstance();
+    auto owned = std::make_shared<int>(0);
+    std::weak_ptr<int> capture = owned;
+    bool called = false;
+    std::uint64_t id = client.send(get(base + "/slow"), [&, owned = std::move(owned)](const HttpResponse&) { called = true; });
+    {
+        std::unique_lock lock(slowMutex);
+        ASSERT_TRUE(slowChanged.wait_for(lock, std::chrono::seconds(10), [this] { return slowArrived; }));
+    }
+    EXPECT_TRUE(client.cancel(id));
+    EXPECT_TRUE(capture.expired()) << "the callback and what it holds are released by cancel()";
+    EXPECT_EQ(client.pendingCount(), 0);
+    EXPECT_FALSE(client.cancel(id)) << "a second cancel finds nothing";
+    waitUntil([&] { return client.transfersInFlight() == 0; });
+    EXPECT_EQ(client.transfersInFlight(), 0);
+    releaseSlow(); // the answer comes after the cancel: it must not be delivered
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    MainThread::drain();
+    EXPECT_FALSE(called);
+
+    HttpResponse response = fetch(get(base + "/hello"));
+    EXPECT_TRUE(response.succeeded) << response.errorText;
+}
+
+TEST_F(HttpClientTest, CancelBeforeTheWorkerStartsTheTransferSendsNothing) {
+    auto& client = HttpClient::getInstance();
+    fetch(get(base + "/hello")); // the worker exists
+    bool called = false;
+    for (int i = 0; i < 20; ++i) client.cancel(client.send(get(base + "/slow"), [&](const HttpResponse&) { called = true; }));
+    waitUntil([&] { return client.transfersInFlight() == 0; });
+    EXPECT_EQ(client.transfersInFlight(), 0);
+    MainThread::drain();
+    EXPECT_FALSE(called);
+}

@@ -92,12 +92,80 @@ void LocalService::handle(const httplib::Request& req, httplib::Response& res) {
     else res.set_content(R"({"stat":"OK"})", "application/json");
 }
 
+SilentService::SilentService() {
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::listen(listener, 16);
+    socklen_t length = sizeof(address);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    acceptor = std::thread([this] {
+        for (;;) {
+            int fd = ::accept(listener, nullptr, nullptr);
+            if (fd < 0) return; // the listener was shut down
+            std::lock_guard lock(mutex);
+            if (stopping) {
+                ::close(fd);
+                return;
+            }
+            ++acceptedCount;
+            open.push_back(fd);
+            readers.emplace_back([this, fd] { serve(fd); });
+        }
+    });
+}
+
+SilentService::~SilentService() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        for (int fd : open) ::shutdown(fd, SHUT_RDWR);
+    }
+    ::shutdown(listener, SHUT_RDWR);
+    acceptor.join();
+    for (auto& reader : readers) reader.join();
+    ::close(listener);
+}
+
+void SilentService::serve(int fd) {
+    char buffer[4096];
+    while (::recv(fd, buffer, sizeof(buffer), 0) > 0) {
+    }
+    std::lock_guard lock(mutex);
+    if (!stopping) ++closedCount; // end of stream from the client's side
+    open.erase(std::remove(open.begin(), open.end(), fd), open.end());
+    ::close(fd);
+}
+
+int SilentService::accepted() {
+    std::lock_guard lock(mutex);
+    return acceptedCount;
+}
+
+int SilentService::closedByClient() {
+    std::lock_guard lock(mutex);
+    return closedCount;
+}
+
+namespace {
+std::filesystem::path suiteFolder() {
+    return std::filesystem::temp_directory_path() / ("service-test-" + std::to_string(::getpid()));
+}
+} // namespace
+
 void ServiceTest::SetUpTestSuite() {
     engine::MainThread::setMainThreadToCurrent();
     installSecretRedaction(); // as the application does at start-up
-    auto dir = std::filesystem::temp_directory_path() / ("service-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    engine::Settings::getInstance().open((dir / "settings.json").string());
+    std::filesystem::create_directories(suiteFolder());
+    engine::Settings::getInstance().open((suiteFolder() / "settings.json").string());
+}
+
+void ServiceTest::TearDownTestSuite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(suiteFolder(), ignored);
 }
 
 void ServiceTest::SetUp() {

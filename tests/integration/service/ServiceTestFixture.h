@@ -56,6 +56,30 @@ private:
     std::vector<ReceivedRequest> requests;
 };
 
+// A peer that accepts connections and reads what comes but never answers; it notices
+// when the client closes a connection.
+class SilentService {
+public:
+    SilentService();
+    ~SilentService();
+    std::string baseAddress() const { return "http://127.0.0.1:" + std::to_string(port) + "/mem/svcs/"; }
+    int accepted();
+    int closedByClient();
+    int port = 0;
+
+private:
+    void serve(int fd);
+
+    int listener = -1;
+    std::thread acceptor;
+    std::vector<std::thread> readers;
+    std::mutex mutex;
+    std::vector<int> open;
+    int acceptedCount = 0;
+    int closedCount = 0;
+    bool stopping = false;
+};
+
 class ServiceTestScene : public _UIScene {
 public:
     ServiceTestScene() : _UIScene(Home_Scene, 0, 0, 0) {}
@@ -69,6 +93,7 @@ public:
 class ServiceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
+    static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
 

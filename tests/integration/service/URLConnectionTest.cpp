@@ -269,7 +269,6 @@ TEST_F(ServiceTest, LoadingNoticeIsShownExactlyWhilePending) {
 
 TEST_F(ServiceTest, NoReplyWithinNinetySecondsTimesOutOnceAndTheLateReplyIsDropped) {
     service->hold();
-    std::vector<ResponsePackage> extra;
     ASSERT_TRUE(URLConnection::sendRequest(scene.get(), "events/getEventList.php?", "auth=A",
                                            [&](ResponsePackage p) { packages.push_back(p); }, "Loading...", true, false));
     ASSERT_TRUE(pumpUntil([&] { return service->receivedCount() == 1; }));
@@ -283,14 +282,56 @@ TEST_F(ServiceTest, NoReplyWithinNinetySecondsTimesOutOnceAndTheLateReplyIsDropp
     EXPECT_EQ(packages[0].response, "");
     EXPECT_TRUE(packages[0].value.isNull());
     EXPECT_EQ(findNode<LoadingMessage>(runningScene()), nullptr);
-    EXPECT_EQ(URLConnection::pendingCount(), 1) << "the connection waits for its reply";
+    EXPECT_EQ(URLConnection::pendingCount(), 0) << "the timed-out request is released at once";
+    EXPECT_EQ(engine::HttpClient::getInstance().pendingCount(), 0);
 
     advance(200, 10);
     EXPECT_EQ(packages.size(), 1u) << "the time-out fires once";
-    service->release(); // the reply arrives 290 s after sending
-    ASSERT_TRUE(pumpUntil([] { return URLConnection::pendingCount() == 0; }));
-    EXPECT_EQ(packages.size(), 1u) << "a late reply is dropped";
+    service->release(); // the server would answer 290 s after sending: nobody is listening
+    advance(1, 0.25);
+    EXPECT_EQ(packages.size(), 1u) << "no late reply";
     EXPECT_FALSE(logged("HTTP Status Code")) << "a late reply is not even read";
+}
+
+TEST_F(ServiceTest, TimedOutTransferIsCancelledAndItsSocketClosed) {
+    SilentService silent;
+    engine::Settings::getInstance().setStringForKey(URLConnection::kBaseAddressKey, silent.baseAddress());
+    engine::WeakPtr<ServiceTestScene> sender(scene.get());
+    auto owned = std::make_shared<int>(0); // stands for whatever a callback captures
+    std::weak_ptr<int> capture = owned;
+    ASSERT_TRUE(URLConnection::sendRequest(
+        scene.get(), "events/getEventList.php?", "auth=A",
+        [this, owned = std::move(owned)](ResponsePackage p) { packages.push_back(p); }, "Loading...", true, false));
+    ASSERT_TRUE(pumpUntil([&] { return silent.accepted() == 1; }));
+    scene = showNewScene(); // the sender is only held by its request now
+    EXPECT_TRUE(sender);
+
+    advance(90.25);
+    EXPECT_TRUE(packages.empty()) << "the old screen is not told";
+    EXPECT_EQ(URLConnection::pendingCount(), 0);
+    EXPECT_FALSE(sender) << "the sender is let go";
+    EXPECT_TRUE(capture.expired()) << "the callback is let go";
+    auto& client = engine::HttpClient::getInstance();
+    EXPECT_EQ(client.pendingCount(), 0);
+    EXPECT_TRUE(pumpUntil([&] { return client.transfersInFlight() == 0; })) << "the transfer is removed";
+    EXPECT_TRUE(pumpUntil([&] { return silent.closedByClient() == 1; })) << "the server sees the connection end";
+}
+
+TEST_F(ServiceTest, CancelledRequestTellsNobodyAndHoldsNothing) {
+    SilentService silent;
+    engine::Settings::getInstance().setStringForKey(URLConnection::kBaseAddressKey, silent.baseAddress());
+    ASSERT_TRUE(URLConnection::sendRequest(scene.get(), "events/getEventList.php?", "", collect(), "Loading...", true,
+                                           false));
+    engine::WeakPtr<URLConnection> connection = URLConnection::lastSent();
+    ASSERT_TRUE(pumpUntil([&] { return silent.accepted() == 1; }));
+    ASSERT_TRUE(connection);
+    connection->cancel();
+    EXPECT_FALSE(connection) << "nothing holds the connection";
+    EXPECT_EQ(findNode<LoadingMessage>(runningScene()), nullptr);
+    EXPECT_EQ(URLConnection::pendingCount(), 0);
+    advance(100, 1);
+    EXPECT_TRUE(packages.empty()) << "no time-out after a cancel";
+    EXPECT_TRUE(pumpUntil([&] { return silent.closedByClient() == 1; }));
 }
 
 TEST_F(ServiceTest, ServerThatNeverAnswersReleasesTheScreenAtTheTimeOut) {
@@ -418,4 +459,20 @@ TEST_F(ServiceTest, NoLogLineOfALoginHoldsTheHashOrTheAuthValue) {
                                            true, false));
     ASSERT_TRUE(pumpUntil([&] { return packages.size() == 1; }));
     for (const std::string& line : logLines()) EXPECT_EQ(line.find(auth), std::string::npos) << line;
+}
+
+TEST_F(ServiceTest, ShutdownReleasesEveryRequestInFlight) {
+    SilentService silent;
+    engine::Settings::getInstance().setStringForKey(URLConnection::kBaseAddressKey, silent.baseAddress());
+    engine::WeakPtr<ServiceTestScene> sender(scene.get());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(URLConnection::sendRequest(scene.get(), "events/getEventList.php?", "", collect(), "", true, false));
+    ASSERT_TRUE(pumpUntil([&] { return silent.accepted() == 3; }));
+    scene = showNewScene();
+    engine::HttpClient::getInstance().shutdown(); // as the app does on its way out
+    EXPECT_EQ(URLConnection::pendingCount(), 0);
+    EXPECT_FALSE(sender);
+    EXPECT_TRUE(pumpUntil([&] { return silent.closedByClient() == 3; }));
+    advance(100, 1);
+    EXPECT_TRUE(packages.empty());
 }

@@ -142,6 +142,56 @@ TEST(Image, JpegRoundTripStaysCloseAndIsOpaque) {
     EXPECT_LT(encodeOrDie(original, ImageFormat::JPEG, 20).size(), encodeOrDie(original, ImageFormat::JPEG, 95).size());
 }
 
+TEST(Image, ScaledJpegDecodeTakesTheSmallestScaleThatCoversTheTarget) {
+    Image original = gradient(400, 300);
+    auto jpeg = encodeOrDie(original, ImageFormat::JPEG, 95);
+    struct Case {
+        int minWidth, minHeight, width, height;
+    } cases[] = {
+        {1, 1, 50, 38},       // 1/8 (rounded up)
+        {50, 37, 50, 38},     // exactly 1/8 still covers
+        {51, 37, 100, 75},    // 1/4, the next factor up
+        {200, 150, 200, 150}, // 1/2
+        {201, 150, 250, 188}, // 5/8
+        {400, 300, 400, 300}, // whole
+        {800, 600, 400, 300}, // never enlarged
+    };
+    for (const Case& c : cases) {
+        int sourceWidth = 0, sourceHeight = 0;
+        auto decoded = Image::decodeAtLeast(jpeg.data(), jpeg.size(), c.minWidth, c.minHeight, &sourceWidth, &sourceHeight);
+        ASSERT_TRUE(decoded) << decoded.error();
+        EXPECT_EQ(decoded->width, c.width) << "target " << c.minWidth << "x" << c.minHeight;
+        EXPECT_EQ(decoded->height, c.height) << "target " << c.minWidth << "x" << c.minHeight;
+        EXPECT_EQ(decoded->pixels.size(), size_t(c.width) * c.height * 4);
+        EXPECT_EQ(sourceWidth, 400);
+        EXPECT_EQ(sourceHeight, 300);
+    }
+    // The picture is the same one, smaller: the middle of a 1/4 decode matches the original there.
+    auto quarter = Image::decodeAtLeast(jpeg.data(), jpeg.size(), 100, 75);
+    ASSERT_TRUE(quarter);
+    ASSERT_EQ(quarter->width, 100);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(quarter->pixel(50, 37)[c], original.pixel(201, 149)[c], 12) << "channel " << c;
+    // A cut-off stream fails even though the header reads fine; PNGs decode whole.
+    std::vector<std::uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
+    EXPECT_FALSE(Image::decodeAtLeast(cut.data(), cut.size(), 10, 10));
+    auto png = encodeOrDie(original, ImageFormat::PNG);
+    auto whole = Image::decodeAtLeast(png.data(), png.size(), 10, 10);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->width, 400);
+    // Headers alone give the size; what decode() refuses, readHeader refuses too.
+    for (const auto* bytes : {&jpeg, &png}) {
+        auto header = Image::readHeader(bytes->data(), bytes->size());
+        ASSERT_TRUE(header) << header.error();
+        EXPECT_EQ(header->width, 400);
+        EXPECT_EQ(header->height, 300);
+    }
+    auto huge = pngClaiming(20000, 10);
+    EXPECT_FALSE(Image::readHeader(huge.data(), huge.size()));
+    const std::uint8_t text[] = "not a picture";
+    EXPECT_FALSE(Image::readHeader(text, sizeof text));
+}
+
 TEST(Image, OtherPngKindsBecomeRgba) {
     const std::uint8_t gray[4] = {0, 85, 170, 255};
     auto grayImage = Image::decode(pngWithFormat(PNG_FORMAT_GRAY, 2, 2, gray));

@@ -3,6 +3,7 @@
 #include "bridge/PlatformBridge.h"
 #include "frame/Globals.h"
 #include "frame/SceneManager.h"
+#include "media/SidebarManager.h"
 #include "scenes/checkout/GootenOrderItem.h"
 #include "scenes/checkout/PurchaseScene.h"
 #include "scenes/photobook/PhotobookDocument.h"
@@ -118,10 +119,16 @@ PhotobookScene::PhotobookScene() : _UIScene(PhotobookScene_Type, 1, 1, 1) {
     titleAsset = title.get();
     front->assets.push_back(titleAsset);
     allAssets.insert(allAssets.begin() + std::min<long>(1, static_cast<long>(allAssets.size())), std::move(title));
-    // The venue picture: the venue's own logo once the venue pictures exist, the product's otherwise.
+    // The venue picture: the venue's own logo when the event has one, the product's otherwise.
     auto venue = std::make_unique<PBImageAsset>(kImageType_Custom, 2, 2);
-    venue->texture = AssetManager::getTexture("pbEdit_venue_Zedezada.jpg");
-    venue->imageURL = productImageURL(kVenueImageURLKey, kVenuePath);
+    SidebarManager* sidebar = SidebarManager::getInstance();
+    if (auto logo = sidebar->getVenueLogoTexture(); logo && !sidebar->venueLogoURL.empty()) {
+        venue->texture = logo;
+        venue->imageURL = sidebar->venueLogoURL;
+    } else {
+        venue->texture = AssetManager::getTexture("pbEdit_venue_Zedezada.jpg");
+        venue->imageURL = productImageURL(kVenueImageURLKey, kVenuePath);
+    }
     front->assets.push_back(venue.get());
     allAssets.insert(allAssets.begin() + std::min<long>(2, static_cast<long>(allAssets.size())), std::move(venue));
     pages.push_back(std::move(front));

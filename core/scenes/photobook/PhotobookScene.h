@@ -126,6 +126,7 @@ public:
     int dragSourcePage = -1;
     engine::Vec2 touchLocation;
     engine::Vec2 touchStartLocation;
+    int toolboxCandidate = -1; // tray item under the finger, picked up once it reaches the tray's top
 
     int processingIndex = 0;
     bool processingDone = false;
@@ -166,6 +167,7 @@ private:
     void setTitleText(const std::string& text);
     engine::RefPtr<engine::Texture> textureForDrag(const PBImageAsset* asset) const;
     bool pageIsVisible(const PBAsset* asset) const;
+    void pickUpToolboxCandidate();
 
     bool holdsItself = false;
     engine::RefPtr<engine::RenderTexture> processingTarget;

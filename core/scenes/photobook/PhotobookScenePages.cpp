@@ -110,7 +110,8 @@ engine::RefPtr<IButton> PhotobookScene::createPageButton(ReorderListButton* entr
         }
     }
     auto label = TextLabel::create(cell.get(), Vec2(leftSide ? 1.3f * markSize : pageWidth - 1.3f * markSize, 0),
-                                   caption, Size(0.2f * pageWidth, markSize), Color4B(40, 40, 40, 255),
+                                   caption, Size(0.2f * pageWidth, markSize),
+                                   page->type == kPageType_Middle ? Color4B(40, 40, 40, 255) : kWhite,
                                    0.8f * markSize, Vec2(leftSide ? 0.0f : 1.0f, 0), kFont, false);
     label->setAlignment(leftSide ? engine::TextHAlignment::Left : engine::TextHAlignment::Right,
                         engine::TextVAlignment::Bottom);
@@ -286,8 +287,15 @@ void PhotobookScene::clearSelectedAsset() {
 
 void PhotobookScene::toolboxAssetDragged(IButton* button, Vec2) {
     if (!button || selectedAsset) return;
-    if (touchLocation.y < toolboxTop) return;
-    PBAsset* asset = assetAtIndex(Utils::intFromString(button->getValueForKey(kListIndexKey)));
+    // The thumbnail stops hearing the finger once it leaves it; the overlay carries on from here.
+    toolboxCandidate = Utils::intFromString(button->getValueForKey(kListIndexKey));
+    pickUpToolboxCandidate();
+}
+
+void PhotobookScene::pickUpToolboxCandidate() {
+    if (toolboxCandidate < 0 || selectedAsset || touchLocation.y < toolboxTop) return;
+    PBAsset* asset = assetAtIndex(toolboxCandidate);
+    toolboxCandidate = -1;
     if (!asset || asset->assetType != kAssetType_Image) return;
     auto* image = static_cast<PBImageAsset*>(asset);
     setSelectedAsset(image, -1);
@@ -309,13 +317,22 @@ void PhotobookScene::previewAssetDragged(IButton* button, Vec2 offset) {
 }
 
 void PhotobookScene::touchOverlayTouchBegan(Vec2 location) {
+    toolboxCandidate = -1;
     touchLocation = location;
+    // A finger that starts on a tray thumbnail may carry it up onto the pages.
+    if (toolboxList && location.y < toolboxTop) {
+        for (ReorderListButton* entry : toolboxList->getVisibleButtons()) {
+            auto* button = dynamic_cast<Button*>(entry->node);
+            if (button && button->isEnabled() && worldBox(button).containsPoint(location)) toolboxCandidate = entry->id;
+        }
+    }
     touchStartLocation = location;
 }
 
 void PhotobookScene::touchOverlayTouchMoved(Vec2 location) {
     touchLocation = location;
     if (dragSprite) dragSprite->setPosition(location);
+    pickUpToolboxCandidate();
 }
 
 std::vector<int> PhotobookScene::pagesAtPoint(Vec2 location) const {
@@ -332,6 +349,7 @@ std::vector<int> PhotobookScene::pagesAtPoint(Vec2 location) const {
 }
 
 void PhotobookScene::touchOverlayTouchEnded(Vec2 location) {
+    toolboxCandidate = -1;
     if (!selectedAsset) return;
     touchLocation = location;
     PBImageAsset* asset = selectedAsset;

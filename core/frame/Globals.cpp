@@ -1,5 +1,6 @@
 #include "frame/Globals.h"
 
+#include "bridge/PlatformBridge.h"
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 
@@ -57,19 +58,8 @@ void Globals::clearOldFilesWithPrefix(const std::string& prefix, const std::stri
                             "Error: @ Globals::clearOldFilesWithPrefix - a non-empty prefix must be provided!");
         return;
     }
-    auto& files = engine::FileUtils::getInstance();
-    const std::string& folder = files.getWritablePath();
-    if (folder.empty()) return;
-    // The separator keeps event "5" from claiming the files of event "51".
-    const std::string keep = prefix + eventID + "_";
-    for (const std::string& name : files.listFiles(folder)) {
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        if (name.compare(0, keep.size(), keep) == 0) continue;
-        if (!files.removeFile(folder + name)) {
-            engine::Log::printf(engine::LogLevel::Error,
-                                "Error: @ Globals::clearOldFilesWithPrefix - failed to remove %s", name.c_str());
-        }
-    }
+    // The platform layer owns the cache folder and deletes the files itself.
+    PlatformBridge::clearOldFilesWithPrefix(prefix, eventID);
 }
 
 bool Globals::getDidLogout() const { return didLogout; }

@@ -6,10 +6,15 @@
 #include "scenes/accounts/RegisterScene.h"
 #include "scenes/events/HomeScreen.h"
 #include "scenes/photobook/PhotobookScene.h"
+#include "scenes/inbox/InboxScene.h"
+#include "scenes/inbox/InboxScenePIC.h"
 
 namespace {
 template <typename Screen> SceneManager::SceneFactory factoryOf() {
     return [](bool) { return engine::RefPtr<_UIScene>(new Screen()); };
+}
+template <typename Screen> SceneManager::SceneFactory factoryOf(SceneType type) {
+    return [type](bool) { return engine::RefPtr<_UIScene>(new Screen(type)); };
 }
 } // namespace
 
@@ -19,4 +24,8 @@ void registerAppScenes() {
     SceneManager::registerSceneFactory(My_Account_Scene, factoryOf<MyAccountScene>());
     SceneManager::registerSceneFactory(Register_Scene, factoryOf<RegisterScene>());
     SceneManager::registerSceneFactory(PhotobookScene_Type, factoryOf<PhotobookScene>());
+    SceneManager::registerSceneFactory(Inbox_Scene, factoryOf<InboxScene>(Inbox_Scene));
+    SceneManager::registerSceneFactory(Sent_Photos_Scene, factoryOf<InboxScene>(Sent_Photos_Scene));
+    SceneManager::registerSceneFactory(Inbox_Pic_Scene, factoryOf<InboxScenePIC>(Inbox_Pic_Scene));
+    SceneManager::registerSceneFactory(Sent_Photos_Pic_Scene, factoryOf<InboxScenePIC>(Sent_Photos_Pic_Scene));
 }

@@ -7,7 +7,9 @@
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/DrawNode.h"
-#include "engine/scene/Sprite.h"
+#include "engine/scene/NinePatchSprite.h"
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -21,12 +23,12 @@ RefPtr<TextField> TextField::create(Node* parent, Vec2 position, Texture* backgr
     if ((size.width == 0 || size.height == 0) && background) fieldSize = background->getContentSize();
     field->initWithSize(fieldSize);
     if (background) {
-        // Stretched over the whole field, behind the text.
-        auto sprite = Sprite::createWithTexture(background);
+        // A nine-patch behind the text: corners and borders keep their shape at any width. A
+        // field lower than the picture draws its caps smaller by the same ratio.
+        auto sprite = NinePatchSprite::create(background, fieldSize);
         Size textureSize = background->getContentSize();
+        if (textureSize.height > 0) sprite->setCapScale(std::min(1.0f, fieldSize.height / textureSize.height));
         sprite->setAnchorPoint(Vec2(0, 0));
-        if (textureSize.width > 0 && textureSize.height > 0)
-            sprite->Node::setScale(fieldSize.width / textureSize.width, fieldSize.height / textureSize.height);
         field->addChild(sprite.get(), -1);
         field->backgroundSprite = sprite.get();
     }

@@ -63,6 +63,7 @@ public:
 protected:
     TextField() = default;
     ~TextField() override;
+    bool isMultiLine() const override { return multiLineAllowed; }
 
 private:
     std::shared_ptr<engine::TouchListener> touchListener;

@@ -25,6 +25,17 @@ RefPtr<Toast> Toast::MakeToast(const std::string& text, float duration, Node* sc
     auto label = Label::createWithSystemFont(text, "fonts/ThonburiBold.ttf", fontSize, Size(), TextHAlignment::Center,
                                              TextVAlignment::Center);
     label->setColor({255, 255, 255});
+    // The toast, border included, stays within 0.9 of the screen width: a text a little too
+    // wide is shrunk onto its line, a longer one wraps.
+    float maxTextWidth = 0.9f * win.width / 1.15f;
+    if (label->getContentSize().width > maxTextWidth) {
+        float shrink = maxTextWidth / label->getContentSize().width;
+        if (shrink >= 0.8f) label->setFontSize(std::floor(fontSize * shrink));
+        if (label->getContentSize().width > maxTextWidth) {
+            label->setFontSize(fontSize);
+            label->setDimensions(std::floor(maxTextWidth), 0);
+        }
+    }
     Size labelSize = label->getContentSize();
     Size boxSize(labelSize.width * 1.15f, labelSize.height * 1.3f);
     toast->setContentSize(boxSize);

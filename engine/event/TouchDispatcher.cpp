@@ -1,5 +1,7 @@
 #include "engine/event/TouchDispatcher.h"
 
+#include "engine/base/FrameProfile.h"
+
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -67,6 +69,7 @@ std::vector<Node*> TouchDispatcher::nodesInDispatchOrder(Node* root) const {
 }
 
 void TouchDispatcher::touchBegan(int id, Vec2 location) {
+    FrameProfile::InputScope timed;
     if (m_touches.count(id)) touchCancelled(id, m_touches[id].touch.location);
     ActiveTouch active;
     active.touch = {id, location, location, location};
@@ -88,6 +91,7 @@ void TouchDispatcher::touchBegan(int id, Vec2 location) {
 }
 
 void TouchDispatcher::touchMoved(int id, Vec2 location) {
+    FrameProfile::InputScope timed;
     auto it = m_touches.find(id);
     if (it == m_touches.end()) return;
     it->second.touch.previousLocation = it->second.touch.location;
@@ -103,6 +107,7 @@ void TouchDispatcher::touchMoved(int id, Vec2 location) {
 }
 
 void TouchDispatcher::finish(int id, Vec2 location, bool cancelled) {
+    FrameProfile::InputScope timed;
     auto it = m_touches.find(id);
     if (it == m_touches.end()) return;
     it->second.touch.previousLocation = it->second.touch.location;

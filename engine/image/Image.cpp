@@ -1,5 +1,6 @@
 #include "engine/image/Image.h"
 
+#include "engine/base/FrameProfile.h"
 #include "engine/base/Log.h"
 #include "engine/image/JpegCodec.h"
 #include "engine/image/PngCodec.h"
@@ -78,6 +79,7 @@ Result<Image> Image::decodeAtLeast(const std::uint8_t* data, size_t size, int mi
 Result<Image> Image::loadFile(const std::string& path) {
     auto data = FileUtils::getInstance().getDataFromFile(path);
     if (!data) return Result<Image>::failure(data.error());
+    FrameProfile::noteFileDecoded(path);
     auto image = decode(*data);
     if (!image) return Result<Image>::failure(image.error() + " (" + path + ")");
     return image;

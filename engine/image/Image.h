@@ -23,6 +23,9 @@ struct Image {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels; // width * height * 4
+    // Every alpha is 255 (set by the decoders for JPEG and PNG without alpha; whoever
+    // writes alpha into the pixels clears it). Opaque images upload without premultiplying.
+    bool opaque = false;
 
     static constexpr int kMaxDimension = 16384;
 

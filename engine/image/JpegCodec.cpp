@@ -117,6 +117,7 @@ Result<Image> JpegCodec::decodeScaled(const std::uint8_t* data, size_t size, int
     }
     image.width = width;
     image.height = height;
+    image.opaque = true;
     return image;
 }
 

@@ -78,7 +78,8 @@ bool readInto(png_structp png, png_infop info, ReadState& state, Image& image, s
     if (hasTransparency) png_set_tRNS_to_alpha(png);
     if (depth == 16) png_set_scale_16(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !hasTransparency) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    bool opaque = !(colorType & PNG_COLOR_MASK_ALPHA) && !hasTransparency;
+    if (opaque) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) {
@@ -88,6 +89,7 @@ bool readInto(png_structp png, png_infop info, ReadState& state, Image& image, s
 
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
+    image.opaque = opaque;
     image.pixels.resize(static_cast<size_t>(width) * height * 4);
     rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.pixels.data() + static_cast<size_t>(y) * width * 4;

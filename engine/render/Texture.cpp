@@ -5,6 +5,7 @@
 #include "engine/render/Renderer.h"
 
 #include <atomic>
+#include <cstddef>
 #include <vector>
 
 namespace engine {
@@ -29,38 +30,63 @@ static unsigned makeTexture(int width, int height, const void* pixels) {
     return name;
 }
 
-RefPtr<Texture> Texture::createWithImage(const Image& image) {
+bool Texture::checkUploadable(const Image& image) {
     if (!Renderer::hasContext()) {
         Log::printf(LogLevel::Error, "Error: @Texture::createWithImage() - no GL context");
-        return nullptr;
+        return false;
     }
     if (image.empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height * 4) {
         Log::printf(LogLevel::Error, "Error: @Texture::createWithImage() - empty image");
-        return nullptr;
+        return false;
     }
     int maxSize = Renderer::maxTextureSize();
     if (image.width > maxSize || image.height > maxSize) {
         Log::printf(LogLevel::Error, "Error: @Texture::createWithImage() - %dx%d exceeds the GL limit %d", image.width,
                     image.height, maxSize);
-        return nullptr;
+        return false;
     }
-    // Premultiply so that blending with (ONE, ONE_MINUS_SRC_ALPHA) is exact.
-    std::vector<std::uint8_t> pixels(image.pixels.begin(), image.pixels.end());
-    for (size_t i = 0; i < pixels.size(); i += 4) {
+    return true;
+}
+
+// Premultiplied so that blending with (ONE, ONE_MINUS_SRC_ALPHA) is exact.
+static void premultiply(std::uint8_t* pixels, size_t size) {
+    for (size_t i = 0; i < size; i += 4) {
         unsigned a = pixels[i + 3];
         if (a == 255) continue;
         pixels[i] = static_cast<std::uint8_t>((pixels[i] * a + 127) / 255);
         pixels[i + 1] = static_cast<std::uint8_t>((pixels[i + 1] * a + 127) / 255);
         pixels[i + 2] = static_cast<std::uint8_t>((pixels[i + 2] * a + 127) / 255);
     }
+}
+
+RefPtr<Texture> Texture::upload(int width, int height, const void* pixels) {
     RefPtr<Texture> texture(new Texture());
-    texture->m_width = image.width;
-    texture->m_height = image.height;
-    texture->m_name = makeTexture(image.width, image.height, pixels.data());
+    texture->m_width = width;
+    texture->m_height = height;
+    texture->m_name = makeTexture(width, height, pixels);
     texture->m_generation = Renderer::contextGeneration();
     ++g_liveTextures;
     return texture;
 }
+
+RefPtr<Texture> Texture::createWithImage(const Image& image) {
+    if (!checkUploadable(image)) return nullptr;
+    if (image.opaque) return upload(image.width, image.height, image.pixels.data());
+    size_t size = static_cast<size_t>(image.width) * image.height * 4;
+    std::vector<std::uint8_t> pixels(image.pixels.begin(), image.pixels.begin() + static_cast<std::ptrdiff_t>(size));
+    premultiply(pixels.data(), size);
+    return upload(image.width, image.height, pixels.data());
+}
+
+RefPtr<Texture> Texture::createWithImage(Image&& image) {
+    if (!checkUploadable(image)) return nullptr;
+    if (!image.opaque) {
+        premultiply(image.pixels.data(), static_cast<size_t>(image.width) * image.height * 4);
+    }
+    return upload(image.width, image.height, image.pixels.data());
+}
+
+bool Texture::isUsable() const { return m_name != 0 && m_generation == Renderer::contextGeneration(); }
 
 RefPtr<Texture> Texture::createEmpty(int width, int height) {
     if (!Renderer::hasContext() || width <= 0 || height <= 0 || width > Renderer::maxTextureSize() ||
@@ -68,13 +94,7 @@ RefPtr<Texture> Texture::createEmpty(int width, int height) {
         Log::printf(LogLevel::Error, "Error: @Texture::createEmpty() - cannot create %dx%d", width, height);
         return nullptr;
     }
-    RefPtr<Texture> texture(new Texture());
-    texture->m_width = width;
-    texture->m_height = height;
-    texture->m_name = makeTexture(width, height, nullptr);
-    texture->m_generation = Renderer::contextGeneration();
-    ++g_liveTextures;
-    return texture;
+    return upload(width, height, nullptr);
 }
 
 Texture* Texture::white() {
@@ -84,6 +104,7 @@ Texture* Texture::white() {
         Image image;
         image.width = image.height = 1;
         image.pixels = {255, 255, 255, 255};
+        image.opaque = true;
         s_white = createWithImage(image);
         s_generation = Renderer::contextGeneration();
     }

@@ -11,13 +11,18 @@ namespace engine {
 class Texture : public Ref {
 public:
     // Null (with a log line) when there is no GL context or the image is empty/too large.
+    // Opaque images are uploaded as they are; others are premultiplied first (in place
+    // when the image is handed over).
     static RefPtr<Texture> createWithImage(const Image& image);
+    static RefPtr<Texture> createWithImage(Image&& image);
     // Uninitialised RGBA texture for render targets.
     static RefPtr<Texture> createEmpty(int width, int height);
     // A 1x1 opaque white texture shared by untextured drawing.
     static Texture* white();
 
     unsigned getName() const { return m_name; }
+    // Made in the current GL context (a texture of a context that is gone draws nothing).
+    bool isUsable() const;
     int getPixelsWide() const { return m_width; }
     int getPixelsHigh() const { return m_height; }
     Size getContentSize() const { return Size(static_cast<float>(m_width), static_cast<float>(m_height)); }
@@ -31,6 +36,8 @@ public:
 
 private:
     Texture() = default;
+    static bool checkUploadable(const Image& image);
+    static RefPtr<Texture> upload(int width, int height, const void* pixels);
     unsigned m_name = 0;
     unsigned m_generation = 0; // the context the name belongs to
     int m_width = 0;

@@ -23,23 +23,50 @@ Texture* TextureCache::addImage(const std::string& fileName) {
         Log::printf(LogLevel::Error, "Error: @TextureCache::addImage() - %s: %s", fileName.c_str(), image.error().c_str());
         return nullptr;
     }
-    auto texture = Texture::createWithImage(image.value());
+    auto texture = Texture::createWithImage(std::move(image.value()));
     if (!texture) return nullptr;
-    m_textures[fileName] = texture;
+    addTexture(texture.get(), fileName);
     return texture.get();
 }
 
-Texture* TextureCache::getTextureForKey(const std::string& fileName) const {
+Texture* TextureCache::getTextureForKey(const std::string& fileName) {
     auto it = m_textures.find(fileName);
-    return it == m_textures.end() ? nullptr : it->second.get();
+    if (it != m_textures.end()) {
+        if (it->second->isUsable()) return it->second.get();
+        m_textures.erase(it); // its context is gone
+    }
+    auto known = m_known.find(fileName);
+    if (known == m_known.end()) return nullptr;
+    Texture* held = known->second.get();
+    if (!held || !held->isUsable()) {
+        m_known.erase(known);
+        return nullptr;
+    }
+    m_textures[fileName] = held;
+    return held;
 }
 
 void TextureCache::addTexture(Texture* texture, const std::string& key) {
-    if (texture) m_textures[key] = texture;
+    if (!texture) return;
+    m_textures[key] = texture;
+    m_known[key] = texture;
 }
 
-void TextureCache::removeTextureForKey(const std::string& fileName) { m_textures.erase(fileName); }
+void TextureCache::removeTextureForKey(const std::string& fileName) {
+    m_textures.erase(fileName);
+    m_known.erase(fileName);
+}
 
-void TextureCache::removeAllTextures() { m_textures.clear(); }
+void TextureCache::removeAllTextures() {
+    m_textures.clear();
+    forgetDeadNames();
+}
+
+void TextureCache::forgetDeadNames() {
+    for (auto it = m_known.begin(); it != m_known.end();) {
+        if (it->second) ++it;
+        else it = m_known.erase(it);
+    }
+}
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/scene/Director.h"
 
 #include "engine/base/Clock.h"
+#include "engine/base/FrameProfile.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/render/GraphicsContext.h"
@@ -47,6 +48,7 @@ void Director::runWithScene(Scene* scene) {
         return;
     }
     m_nextScene = scene;
+    FrameProfile::noteSceneChange();
     setNextScene();
 }
 
@@ -60,6 +62,7 @@ void Director::replaceScene(Scene* scene) {
         return;
     }
     m_nextScene = scene;
+    FrameProfile::noteSceneChange();
 }
 
 void Director::setNextScene() {
@@ -151,6 +154,17 @@ bool Director::mainLoop() {
 }
 
 bool Director::mainLoop(float dt) {
+    FrameProfile::beginFrame();
+    bool drawn = runFrame(dt);
+    if (FrameProfile::isEnabled() && dynamic_cast<TransitionSlideIn*>(m_runningScene.get()))
+        FrameProfile::noteSceneChange();
+    FrameProfile::endFrame(drawn);
+    return drawn;
+}
+
+bool Director::runFrame(float dt) {
+    if (FrameProfile::isEnabled() && dynamic_cast<TransitionSlideIn*>(m_runningScene.get()))
+        FrameProfile::noteSceneChange();
     MainThread::drain();
     if (!m_animating) return false;
     if (!m_paused) {
@@ -215,11 +229,13 @@ Image Director::captureScreen() {
 }
 
 void Director::handleTextInput(const std::string& utf8) {
+    FrameProfile::InputScope timed;
     if (m_focusedEditBox) m_focusedEditBox->insertText(utf8);
 }
 
 void Director::handleKey(KeyCode key) {
     if (!m_focusedEditBox) return;
+    FrameProfile::InputScope timed;
     RefPtr<EditBox> box(m_focusedEditBox);
     switch (key) {
     case KeyCode::Return: box->returnPressed(); break;

@@ -90,6 +90,7 @@ public:
 
 private:
     Director();
+    bool runFrame(float dt);
     void setNextScene();
     void render();
     void drawStats();

@@ -1,5 +1,6 @@
 #include "engine/scene/EditBox.h"
 
+#include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/DrawNode.h"
 
@@ -25,6 +26,26 @@ void popCharacter(std::string& s) {
         if ((c & 0xC0) != 0x80) break;
     }
 }
+
+// The box's text: a label that draws only within a rectangle of its own coordinates.
+class ClippedLabel : public Label {
+public:
+    static RefPtr<ClippedLabel> create() { return RefPtr<ClippedLabel>(new ClippedLabel()); }
+    void setClip(const Rect& local) {
+        m_clip = local;
+        markSceneChanged();
+    }
+    void draw(Renderer& renderer, const AffineTransform& transform) override {
+        if (m_clip.size.width <= 0 || m_clip.size.height <= 0) return;
+        renderer.pushScissor(transform.applyToRect(m_clip));
+        Label::draw(renderer, transform);
+        renderer.popScissor();
+    }
+
+private:
+    ClippedLabel() = default;
+    Rect m_clip;
+};
 } // namespace
 
 RefPtr<EditBox> EditBox::create(Size size) {
@@ -35,7 +56,10 @@ RefPtr<EditBox> EditBox::create(Size size) {
 
 void EditBox::initWithSize(Size size) {
     m_anchorPoint = Vec2(0.5f, 0.5f);
-    m_label = Label::createWithSystemFont("", m_font, m_fontSize);
+    auto label = ClippedLabel::create();
+    label->setFont(m_font);
+    label->setFontSize(m_fontSize);
+    m_label = label;
     m_label->setAnchorPoint(Vec2(0, 0.5f));
     addChild(m_label.get());
     m_caret = DrawNode::create();
@@ -133,6 +157,15 @@ std::string EditBox::getDisplayedText() const {
     return m_text;
 }
 
+Rect EditBox::getTextRect() const {
+    if (!m_label) return Rect();
+    Size size = m_label->getContentSize();
+    Vec2 p = m_label->getPosition();
+    return Rect(p.x, p.y - size.height / 2, size.width, size.height);
+}
+
+Rect EditBox::getTextClipRect() const { return m_clipRect; }
+
 void EditBox::refresh() {
     if (!m_label) return;
     bool placeholder = m_text.empty();
@@ -142,17 +175,35 @@ void EditBox::refresh() {
     m_label->setString(getDisplayedText());
     // Inner padding like a native field: text does not touch the border.
     float margin = std::max(4.0f, std::round(m_contentSize.height * 0.18f));
-    m_label->setDimensions(std::max(1.0f, m_contentSize.width - 2 * margin), 0);
+    float inner = std::max(1.0f, m_contentSize.width - 2 * margin);
+    bool multiLine = isMultiLine();
+    m_label->setDimensions(multiLine ? inner : 0, 0);
     m_label->setAlignment(m_alignment, TextVAlignment::Center);
-    m_label->setPosition(margin, m_contentSize.height / 2);
+    float textWidth = m_label->getContentSize().width;
+    float x = margin;
+    if (multiLine || textWidth <= inner) {
+        if (!multiLine && m_alignment == TextHAlignment::Center) x = margin + (inner - textWidth) / 2;
+        if (!multiLine && m_alignment == TextHAlignment::Right) x = margin + inner - textWidth;
+    } else if (m_editing && !placeholder) {
+        x = margin + inner - textWidth; // scrolled: the end, where typing goes on, stays in view
+    }
+    m_label->setPosition(x, m_contentSize.height / 2);
+    // The text may reach into the margins but never past the border.
+    float edge = std::max(2.0f, margin - 3);
+    m_clipRect = Rect(edge, 0, std::max(0.0f, m_contentSize.width - 2 * edge), m_contentSize.height);
+    Rect textRect = getTextRect();
+    static_cast<ClippedLabel*>(m_label.get())
+        ->setClip(Rect(m_clipRect.origin.x - textRect.origin.x, m_clipRect.origin.y - textRect.origin.y,
+                       m_clipRect.size.width, m_clipRect.size.height));
     m_caret->clear();
     if (m_editing) {
-        float textWidth = placeholder ? 0 : std::min(m_label->getTextSize().width, m_contentSize.width - 2 * margin);
-        float x = margin + textWidth + 1;
-        if (m_alignment == TextHAlignment::Center) x = m_contentSize.width / 2 + textWidth / 2 + 1;
-        if (m_alignment == TextHAlignment::Right) x = m_contentSize.width - margin;
+        float caretX = placeholder ? margin : std::min(x + textWidth, margin + inner);
+        if (multiLine && !placeholder) caretX = margin + std::min(m_label->getTextSize().width, inner);
+        if (placeholder && m_alignment == TextHAlignment::Center) caretX = m_contentSize.width / 2;
+        if (placeholder && m_alignment == TextHAlignment::Right) caretX = margin + inner;
+        caretX += 1;
         float h = m_fontSize * 1.1f;
-        m_caret->drawLine(Vec2(x, m_contentSize.height / 2 - h / 2), Vec2(x, m_contentSize.height / 2 + h / 2),
+        m_caret->drawLine(Vec2(caretX, m_contentSize.height / 2 - h / 2), Vec2(caretX, m_contentSize.height / 2 + h / 2),
                           Color4F(m_fontColor), 2.0f);
     }
     m_caret->setVisible(m_editing);

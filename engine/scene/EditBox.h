@@ -23,7 +23,9 @@ public:
 
 // A single text field that takes keyboard text while it is being edited (the engine's
 // stand-in for a phone's native edit box). The director routes typed text and keys to
-// the box being edited.
+// the box being edited. Its text is drawn only inside the box: a single line that is wider
+// than the box scrolls so that its end (where the caret is) stays in view while editing and
+// shows its start otherwise; a multi-line box wraps at its width.
 class EditBox : public Node {
 public:
     enum class InputMode { Any, EmailAddress, Numeric, PhoneNumber, Url, Decimal, SingleLine };
@@ -67,12 +69,18 @@ public:
 
     // What is shown: the text (masked for passwords) or the placeholder.
     std::string getDisplayedText() const;
+    // Where the shown text lies in the box's own coordinates (it may reach past the box,
+    // which draws only its inner part, between the side margins).
+    Rect getTextRect() const;
+    Rect getTextClipRect() const;
     void setContentSize(Size size) override;
     const char* kindName() const override { return "EditBox"; }
 
 protected:
     EditBox() = default;
     ~EditBox() override;
+    // One line that scrolls, or lines that wrap at the box's width.
+    virtual bool isMultiLine() const { return false; }
     // What create() does, for subclasses that make themselves.
     void initWithSize(Size size);
     void onExit() override;
@@ -94,7 +102,8 @@ private:
     TextHAlignment m_alignment = TextHAlignment::Left;
     EditBoxDelegate* m_delegate = nullptr;
     bool m_editing = false;
-    RefPtr<Label> m_label;
+    RefPtr<Label> m_label; // draws only within the clip rectangle
+    Rect m_clipRect;
     RefPtr<DrawNode> m_caret;
     TouchDispatcher::ListenerId m_listenerId = 0;
 };

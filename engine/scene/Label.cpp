@@ -82,7 +82,7 @@ void Label::draw(Renderer& renderer, const AffineTransform& t) {
         m_textureDirty = false;
         m_texture = nullptr;
         auto rendered = TextRasterizer::getInstance().render(m_text, m_style);
-        if (rendered && !rendered->image.empty()) m_texture = Texture::createWithImage(rendered->image);
+        if (rendered && !rendered->image.empty()) m_texture = Texture::createWithImage(std::move(rendered->image));
     }
     if (!m_texture) return;
     float w = static_cast<float>(m_texture->getPixelsWide()), h = static_cast<float>(m_texture->getPixelsHigh());

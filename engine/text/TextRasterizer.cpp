@@ -62,6 +62,10 @@ struct TextRasterizer::Impl {
     std::unordered_map<std::string, std::unique_ptr<FontFace>> faces; // null: FreeType refused it
     std::unordered_map<std::string, std::string> systemFonts;         // family -> file
     std::set<std::string> reported;                                   // logged once each
+    // Font name -> file (empty: none), so text is measured and drawn without touching the
+    // file system. Valid for the search paths it was found with.
+    std::unordered_map<std::string, std::string> located;
+    std::vector<std::string> locatedWithSearchPaths;
 
     Impl() {
         if (FT_Init_FreeType(&library) != 0) {
@@ -105,7 +109,18 @@ struct TextRasterizer::Impl {
     }
 
     // The file a font name stands for, or empty. No fallback here.
-    std::string locate(const std::string& font) {
+    const std::string& locate(const std::string& font) {
+        const auto& searchPaths = FileUtils::getInstance().getSearchPaths();
+        if (searchPaths != locatedWithSearchPaths) {
+            located.clear();
+            locatedWithSearchPaths = searchPaths;
+        }
+        auto found = located.find(font);
+        if (found != located.end()) return found->second;
+        return located[font] = lookUp(font);
+    }
+
+    std::string lookUp(const std::string& font) {
         if (font.empty()) return {};
         std::string path;
         if (font.front() == '/') {

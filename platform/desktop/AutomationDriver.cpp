@@ -247,6 +247,7 @@ std::string AutomationDriver::execute(const std::vector<std::string>& w) {
         if (!m_hooks.setNetwork) return "the platform layer is not running";
         return m_hooks.setNetwork(w[1] == "on");
     }
+    if (auto handled = m_service.execute(w)) return *handled;
     return "unknown command";
 }
 

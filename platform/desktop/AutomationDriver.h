@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServiceCommands.h"
+
 #include "engine/base/LogRecorder.h"
 
 #include <functional>
@@ -46,4 +48,5 @@ private:
 
     DeviceHooks m_hooks;
     engine::LogRecorder m_log;
+    ServiceCommands m_service{[this] { frame(); }};
 };

@@ -8,6 +8,7 @@
 #include "frame/SceneManager.h"
 
 #include "engine/base/Clock.h"
+#include "engine/base/FrameProfile.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/io/FileUtils.h"
@@ -40,6 +41,30 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 std::atomic<bool> g_stop{false};
+
+// Benchmark runs set ZEDEZADA_PROFILE to a report file; ZEDEZADA_LAUNCH_NS (the wall clock
+// in nanoseconds when the process was started, `date +%s%N`) lets it tell the time to the
+// first drawn frame.
+const char* profileReportPath() {
+    const char* path = std::getenv("ZEDEZADA_PROFILE");
+    return path && *path ? path : nullptr;
+}
+
+void writeProfileReport() {
+    const char* path = profileReportPath();
+    if (!path) return;
+    double launchToFirstFrame = -1;
+    const char* launch = std::getenv("ZEDEZADA_LAUNCH_NS");
+    if (launch && *launch && engine::FrameProfile::hasDrawnFrame()) {
+        auto sinceFirst = std::chrono::steady_clock::now() - engine::FrameProfile::firstDrawnFrame();
+        auto firstFrameWall = std::chrono::system_clock::now() - sinceFirst;
+        double launchedAt = std::strtod(launch, nullptr) / 1e9;
+        double firstAt = std::chrono::duration<double>(firstFrameWall.time_since_epoch()).count();
+        launchToFirstFrame = firstAt - launchedAt;
+    }
+    if (!engine::FrameProfile::writeReport(path, launchToFirstFrame))
+        std::fprintf(stderr, "zedezada: could not write the profile report %s\n", path);
+}
 void onSignal(int) { g_stop = true; }
 
 std::string assetFolder(const HostOptions& options) {
@@ -78,6 +103,7 @@ int main(int argc, char** argv) {
         std::printf("%s", HostOptions::usage());
         return 0;
     }
+    if (profileReportPath()) engine::FrameProfile::setEnabled(true);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     engine::MainThread::setMainThreadToCurrent();
@@ -156,5 +182,6 @@ int main(int argc, char** argv) {
     engine::HttpClient::getInstance().shutdown();
     settings.flush();
     if (embedded) embedded->stop();
+    writeProfileReport();
     return status;
 }

@@ -156,9 +156,15 @@ ServiceReply removeEventImage(Service& service, const ServiceRequest& request, D
         return Replies::json(w);
     }
     bool received = c.target == Target::Inbox;
-    if (!Memos::hide(db, c.user.id, c.peer->id, received, *idx)) return Replies::notFound("memo");
+    Transaction tx(db);
+    // The viewer counts down from the number it was showing, so "cnt" is the count before
+    // this deletion.
+    std::int64_t before = Memos::visibleCount(db, c.user.id, c.peer->id, received);
+    auto memo = Memos::find(db, c.user.id, c.peer->id, received, *idx);
+    if (!memo || memo->hidden || !Memos::hide(db, c.user.id, c.peer->id, received, *idx)) return Replies::notFound("memo");
+    tx.commit();
     JsonWriter w;
-    w.beginObject().member("stat", "OK").member("cnt", Memos::visibleCount(db, c.user.id, c.peer->id, received));
+    w.beginObject().member("stat", "OK").member("cnt", before);
     w.key("event").beginObject().member("EvtImageMask", Memos::mask(db, c.user.id, c.peer->id, received)).endObject();
     w.endObject();
     return Replies::json(w);

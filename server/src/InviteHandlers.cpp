@@ -9,6 +9,7 @@
 #include "Service.h"
 #include "Validate.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace server {
@@ -105,6 +106,17 @@ ServiceReply acceptInvite(Service& service, const ServiceRequest& request, Datab
     if (!pending(*invite)) return Replies::fail("[ERR_STATE]", "the invitation is no longer open", 409);
     db.prepare("UPDATE invites SET status = ? WHERE id = ?").bind(1, decline ? 3 : 2).bind(2, invite->id).run();
     if (invite->eventID != 0) {
+        // One answer settles every open invitation to that event, as the app shows it; the
+        // highest level among them is the one granted.
+        Statement highest = db.prepare(
+            "SELECT MAX(level) FROM invites WHERE event_id = ? AND recipient_email = ? AND status IN (0, 1) AND expires > ?");
+        highest.bind(1, invite->eventID).bind(2, invite->recipientEmail).bind(3, Service::now());
+        if (highest.step() && !highest.isNull(0)) invite->level = std::max(invite->level, static_cast<int>(highest.integer(0)));
+        db.prepare("UPDATE invites SET status = ? WHERE event_id = ? AND recipient_email = ? AND status IN (0, 1)")
+            .bind(1, decline ? 3 : 2)
+            .bind(2, invite->eventID)
+            .bind(3, invite->recipientEmail)
+            .run();
         if (decline) {
             // A declined event is kept off the user's list (state -1, level 0) unless
             // the user already belongs to it.
@@ -160,7 +172,8 @@ ServiceReply resendInvite(Database& db, const User& user, const ServiceRequest& 
     if (invite->status > 1) return Replies::fail("[ERR_STATE]", "the invitation is no longer open", 409);
     std::string email = Validate::trim(request.get("email"));
     if (!email.empty() && Validate::lower(email) != Validate::lower(invite->recipientEmail)) return Replies::badParam("email");
-    if (optedOut(db, invite->recipientEmail)) return Replies::fail("[ERR_OPTOUT]", "the recipient opted out of e-mail", 403);
+    // Renewing sends nothing: the app mails the recipient itself and asks recordEmailMsg first,
+    // which refuses an address on the opt-out list.
     std::string message = request.get("InvMessage");
     if (!Validate::isText(message, 1000, true)) return Replies::badParam("InvMessage");
     db.prepare("UPDATE invites SET status = 0, message = ?, expires = ? WHERE id = ?")

@@ -63,10 +63,14 @@ bool Validate::isEmail(std::string_view s) {
 }
 
 bool Validate::isUserName(std::string_view s) {
-    if (s.size() < 2 || s.size() > 32 || s.front() == ' ' || s.back() == ' ') return false;
-    for (char c : s) {
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '.' || c == '_' || c == '-' || c == '@'))
-            return false;
+    if (s.empty() || s.size() > kMaxUserNameBytes || !validUtf8(s)) return false;
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (blank(s.front()) || blank(s.back())) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        unsigned char u = static_cast<unsigned char>(s[i]);
+        if (u < 0x20 || u == 0x7F) return false;
+        // C1 controls (U+0080-U+009F) are C2 80 to C2 9F.
+        if (u == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) <= 0x9F) return false;
     }
     return true;
 }

@@ -14,7 +14,10 @@ public:
     static bool isEventID(std::string_view s);   // 11 digits, first 1-4
     static bool isShortCode(std::string_view s); // 8 of A-Z/0-9, first A-D (upper case)
     static bool isEmail(std::string_view s);
-    static bool isUserName(std::string_view s);  // 2-32 of letters, digits, space . _ - @
+    // A user name: 1 to kMaxUserNameBytes bytes of printable UTF-8 (any script, apostrophes and
+    // other punctuation included), no control characters, no space or tab at either end.
+    static constexpr std::size_t kMaxUserNameBytes = 64;
+    static bool isUserName(std::string_view s);
     static bool isPasswordHash(std::string_view s); // 64 hex digits
     static bool isHex(std::string_view s, std::size_t length);
     // Printable UTF-8 text without control characters except line breaks/tabs when allowed.

@@ -73,17 +73,18 @@ void AssetCatalogue::addSurfaces(std::vector<AssetJob>& jobs) {
                         p.glow(p.w() * 0.8f, p.h() * 0.15f, p.w() * 0.7f, Palette::withAlpha(Palette::gold, 0.35f));
                     }});
 
-    // Flat enough (h/w < 0.133) that a 3:4 tablet shows it full width under the 0.1 H height limit.
-    jobs.push_back({"dm_titleSmall.png", 1080, 140, 2, Palette::clear, [](Painter& p) {
+    // Flat enough (h/w < 0.097) that on a 3:4 tablet, shown full width, it ends at least
+    // 0.017 H above the scene headings, which start at 0.91 H (as on a 9:16 phone or more).
+    jobs.push_back({"dm_titleSmall.png", 1080, 104, 2, Palette::clear, [](Painter& p) {
                         p.horizontalGradient(0, 0, p.w(), p.h(), {{0, Palette::rgb(30, 40, 96)}, {1, Palette::rgb(70, 48, 130)}});
                         p.rect(0, 0, p.w(), 2, Palette::withAlpha(Palette::white, 0.15f));
-                        p.rect(0, p.h() - 5, p.w(), 5, Palette::coral);
-                        Brand::wordmark(p, p.w() / 2, p.h() / 2 - 2, 56, Palette::white);
+                        p.rect(0, p.h() - 4, p.w(), 4, Palette::coral);
+                        Brand::wordmark(p, p.w() / 2, p.h() / 2 - 2, 44, Palette::white);
                     }});
-    jobs.push_back({"dm_titleSmall2.png", 1080, 140, 2, Palette::clear, [](Painter& p) {
+    jobs.push_back({"dm_titleSmall2.png", 1080, 104, 2, Palette::clear, [](Painter& p) {
                         p.horizontalGradient(0, 0, p.w(), p.h(), {{0, Palette::rgb(20, 120, 120)}, {1, Palette::rgb(30, 40, 96)}});
-                        p.rect(0, p.h() - 5, p.w(), 5, Palette::gold);
-                        Brand::wordmark(p, p.w() / 2, p.h() / 2 - 2, 56, Palette::white);
+                        p.rect(0, p.h() - 4, p.w(), 4, Palette::gold);
+                        Brand::wordmark(p, p.w() / 2, p.h() / 2 - 2, 44, Palette::white);
                     }});
     jobs.push_back({"dm_titleLarge.png", 1080, 640, 2, Palette::clear, [](Painter& p) {
                         // Transparent at the bottom, so it melts into the backdrop below it.

@@ -71,6 +71,8 @@ std::string LoginScene::emailForRequest(const std::string& typed) {
     return Utils::UriEncode(Utils::stripString(typed, true, true, true));
 }
 
+void LoginScene::didExit() { unschedule(kAutoLoginKey); }
+
 void LoginScene::didEnter() {
     email = CredentialStore::getEmail();
     passwordHash = CredentialStore::getPasswordHash();
@@ -81,6 +83,8 @@ void LoginScene::didEnter() {
 }
 
 void LoginScene::autoLogin() {
+    // A screen already on its way out (the user moved on within the first second) stays quiet.
+    if (SceneManager::getActiveScene() != this) return;
     RequestParams body;
     body.addParam("email", emailForRequest(email));
     body.addParam("pwhash", passwordHash);

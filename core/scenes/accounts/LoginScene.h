@@ -29,7 +29,7 @@ public:
     void passwordResetResponse(const ResponsePackage& package);
 
     void didEnter() override;
-    void didExit() override {}
+    void didExit() override;
     void didUpdate(float) override {}
 
     // What the service gets in place of the e-mail: every space removed, then URI-encoded.

@@ -311,6 +311,9 @@ void MyAccountScene::updateAccountInfo(IButton*) {
 void MyAccountScene::updatedAccountInfo(const ResponsePackage& package) {
     if (!alive) return;
     const Json::Value* stat = AccountJson::member(package.value, "stat");
-    if (package.error == REQUEST_ERROR_NONE && stat && Utils::isEqual(AccountJson::text(*stat), "OK"))
-        Toast::MakeToast("Your account has been updated", kToastSeconds);
+    if (package.error != REQUEST_ERROR_NONE || !stat || !Utils::isEqual(AccountJson::text(*stat), "OK")) return;
+    // The change is done: passwords do not stay on screen to be sent again.
+    for (TextField* field : {currentPasswordField, newPasswordField, reenterPasswordField})
+        if (field) field->setText("");
+    Toast::MakeToast("Your account has been updated", kToastSeconds);
 }

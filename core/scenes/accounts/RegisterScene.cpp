@@ -10,6 +10,8 @@
 #include "widgets/TextLabel.h"
 #include "widgets/UIMessageBox.h"
 
+#include <algorithm>
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
@@ -26,7 +28,16 @@ RegisterScene::RegisterScene() : _UIScene(Register_Scene, 1, 1, 1) {
                       Size(0.4f * W, 0.04f * H), Color4B(220, 220, 220, 255), 0.022f * H, Vec2(0.5f, 0.5f),
                       "fonts/Thonburi.ttf", false);
 
+    // All labels of the form share one size: the largest at which each fits its box.
+    for (const char* text : {"User Name *", "Password *", "Re-Enter Password *", "Email Address *", "Phone Number",
+                             "Zip Code"}) {
+        auto probe = TextLabel::create(nullptr, Vec2(), text, labelBox(), kWhite, 0.022f * H, Vec2(0, 0.5f),
+                                       "fonts/Thonburi.ttf", false);
+        labelFontSize = labelFontSize == 0 ? probe->getFontSize() : std::min(labelFontSize, probe->getFontSize());
+    }
+
     userNameField = addField("User Name *", "  User Name", 0.69f);
+    userNameField->setMaximumLength(kMaxUserNameLength);
     passwordField = addField("Password *", "  Password", 0.62f);
     passwordField->setInputFlag(engine::EditBox::InputFlag::Password);
     reenterPasswordField = addField("Re-Enter Password *", "  Re-Enter Password", 0.55f);
@@ -44,11 +55,12 @@ RegisterScene::RegisterScene() : _UIScene(Register_Scene, 1, 1, 1) {
     create->setLabel("Create Account", 0.032f * H, kWhite, "fonts/Thonburi.ttf");
 }
 
+Size RegisterScene::labelBox() const { return Size(0.33f * winWidth, 0.04f * winHeight); }
+
 TextField* RegisterScene::addField(const std::string& label, const std::string& placeholder, float y) {
     const float W = winWidth, H = winHeight;
-    auto text =
-        TextLabel::create(middleLayer.get(), Vec2(0.05f * W, y * H), label, Size(0.33f * W, 0.04f * H),
-                          kWhite, 0.022f * H, Vec2(0, 0.5f), "fonts/Thonburi.ttf", false);
+    auto text = TextLabel::create(middleLayer.get(), Vec2(0.05f * W, y * H), label, labelBox(), kWhite,
+                                  labelFontSize, Vec2(0, 0.5f), "fonts/Thonburi.ttf", true);
     text->setAlignment(engine::TextHAlignment::Left, engine::TextVAlignment::Center);
     auto field = TextField::create(middleLayer.get(), Vec2(0.68f * W, y * H),
                                    AssetManager::getTexture("dm_dialogBox.png"), placeholder,
@@ -65,6 +77,8 @@ std::string RegisterScene::requestBody(const std::string& userName, const std::s
 
 void RegisterScene::CreatePressed(IButton*) {
     std::string userName = Utils::stripString(userNameField->getText(), true, false, true);
+    // Spaces alone are no name (the strip keeps a text of only spaces whole).
+    if (userName.find_first_not_of(' ') == std::string::npos) userName.clear();
     std::string typedEmail = Utils::stripString(emailField->getText(), true, true, true);
     const std::string& typedPassword = passwordField->getText();
     const std::string& reentered = reenterPasswordField->getText();

@@ -4,6 +4,8 @@
 #include "frame/_UIScene.h"
 #include "service/ResponsePackage.h"
 
+#include "engine/math/Geometry.h"
+
 #include <string>
 
 class IButton;
@@ -14,6 +16,8 @@ class TextField;
 class RegisterScene : public _UIScene, public RotatableScene {
 public:
     static constexpr const char* kCreatePath = "acct/createAccount.php?";
+    // Bytes of UTF-8, the longest user name the service takes.
+    static constexpr int kMaxUserNameLength = 64;
 
     RegisterScene();
 
@@ -40,4 +44,6 @@ public:
 
 private:
     TextField* addField(const std::string& label, const std::string& placeholder, float y);
+    engine::Size labelBox() const;
+    float labelFontSize = 0;
 };

@@ -33,7 +33,7 @@ TEST_F(AccountTest, RefusalsAreErrorRepliesTheAppSeesAsServiceRefusals) {
         {"acct/userLogin.php?", "email=alice@example.com&pwhash=xyz&info=ei", "[ERR_PARAM]"},
         {"acct/createAccount.php?", "id=0&uname=ALICE&email=other%40example.com&pwhash=" + hashOf("x") + "&info=i", "[ERR_TAKEN]"},
         {"acct/createAccount.php?", "id=0&uname=bob&email=Alice%40Example.com&pwhash=" + hashOf("x") + "&info=i", "[ERR_TAKEN]"},
-        {"acct/createAccount.php?", "id=0&uname=%3Cscript%3E&email=s%40example.com&pwhash=" + hashOf("x") + "&info=i", "[ERR_PARAM]"},
+        {"acct/createAccount.php?", "id=0&uname=two%0Alines&email=s%40example.com&pwhash=" + hashOf("x") + "&info=i", "[ERR_PARAM]"},
         {"acct/createAccount.php?", "id=0&uname=empty&email=e%40example.com&pwhash=" + hashOf("") + "&info=i", "[ERR_PARAM]"},
         {"acct/retrieveAccountData.php?", "auth=" + std::string(64, 'a'), "[ERR_AUTH]"},
         {"acct/retrieveAccountData.php?", "auth=' OR 1=1 --", "[ERR_AUTH]"},
@@ -43,6 +43,31 @@ TEST_F(AccountTest, RefusalsAreErrorRepliesTheAppSeesAsServiceRefusals) {
         EXPECT_EQ(r.status, 200) << c.body;
         EXPECT_EQ(r.stat(), "FAIL") << c.body;
         EXPECT_EQ(r.errtag(), c.errtag) << c.body << " -> " << r.body;
+    }
+}
+
+TEST_F(AccountTest, EveryPrintableUserNameUpToTheLimitIsAccepted) {
+    std::string longest;
+    for (int i = 0; i < 32; ++i) longest += "\xC3\xA9"; // 64 bytes of "é"
+    const std::string accepted[] = {"Pat O'Brien", "Jos\xC3\xA9", "X", "<b>Kim</b> & co", "\xE6\x9D\x8E \xF0\x9F\x93\xB7", longest};
+    int n = 0;
+    for (const std::string& name : accepted) {
+        std::string email = "user" + std::to_string(++n) + "@example.com";
+        Reply made = post("acct/createAccount.php?", "id=0&uname=" + encode(name) + "&email=" + encode(email) +
+                                                         "&pwhash=" + hashOf("pw") + "&info=i");
+        EXPECT_EQ(made.stat(), "OK") << name << " -> " << made.body;
+        Reply login = post("acct/userLogin.php?", "email=" + encode(email) + "&pwhash=" + hashOf("pw") + "&info=ei");
+        EXPECT_EQ(login.json["acct"]["uname"].asString(), name);
+    }
+    // Taken ignores letter case; unusable: nothing left after trimming, over the limit, control
+    // characters, broken UTF-8.
+    const std::string refused[] = {"pat o'brien", "   ", longest + "e", "tab\tinside", "bell\x07", "c1\xC2\x85",
+                                   "bad\xFF" "byte"};
+    for (const std::string& name : refused) {
+        Reply r = post("acct/createAccount.php?", "id=0&uname=" + encode(name) + "&email=" + encode("r" + std::to_string(++n) + "@example.com") +
+                                                      "&pwhash=" + hashOf("pw") + "&info=i");
+        EXPECT_EQ(r.stat(), "FAIL") << name;
+        EXPECT_EQ(r.errtag(), name == "pat o'brien" ? "[ERR_TAKEN]" : "[ERR_PARAM]") << name;
     }
 }
 

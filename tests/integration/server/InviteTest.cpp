@@ -105,11 +105,31 @@ TEST_F(InviteTest, InvitationPageEscapesAndOffersTheOptOutThatTheCheckHonours) {
     EXPECT_EQ(check.stat(), "FAIL");
     EXPECT_EQ(check.errtag(), "[ERR_OPTOUT]");
     EXPECT_EQ(post("invite/sendInvite.php?", "auth=" + alice + "&email=friend%40example.com&fca=true&rtype=evt&InvType=2&InvMessage=").errtag(), "[ERR_OPTOUT]");
-    EXPECT_EQ(post("invite/sendInvite.php?", "auth=" + alice + "&InvHash=" + hash + "&EvtID=" + id + "&email=friend%40example.com&InvMessage=&fca=true&rtype=evt&InvType=1").errtag(), "[ERR_OPTOUT]");
+    // Renewing an invitation mails nobody; the app's mail is what the check above refuses.
+    EXPECT_EQ(post("invite/sendInvite.php?", "auth=" + alice + "&InvHash=" + hash + "&EvtID=" + id + "&email=friend%40example.com&InvMessage=&fca=true&rtype=evt&InvType=1").stat(), "OK");
 }
 
 TEST_F(InviteTest, SupportPageIsServedBesideTheInvitationPages) {
     Reply page = getRaw("/mem/support.html");
     ASSERT_EQ(page.status, 200);
     EXPECT_NE(page.body.find("Zedezada support"), std::string::npos);
+}
+
+TEST_F(InviteTest, OneAnswerSettlesEveryOpenInvitationToTheEvent) {
+    std::string alice = registerUser("alice"), bob = registerUser("bob");
+    std::string id = createEvent(alice), other = createEvent(alice, "Other");
+    auto invite = [&](const std::string& event, int level) {
+        Reply r = post("invite/sendInvite.php?", "auth=" + alice + "&email=bob%40example.com&fca=true&rtype=evt&InvMgmtLvl=" +
+                                                     std::to_string(level) + "&InvType=1&EvtID=" + event + "&InvMessage=");
+        return r.json["invlst"]["invite"][0]["InvHash"].asString();
+    };
+    std::string guest = invite(id, 2);
+    invite(id, 5);
+    invite(other, 2);
+    ASSERT_EQ(post("invite/acceptInvite.php?", "auth=" + bob + "&InvHash=" + guest).stat(), "OK");
+    Json::Value open = post("invite/getInviteList.php?", "&auth=" + bob + "&rtype=ibx").json["invlst"]["invite"];
+    ASSERT_EQ(open.size(), 1u) << "only the invitation to the other event is still open";
+    EXPECT_EQ(open[0]["InvTargetID"].asString(), other);
+    EXPECT_EQ(post("events/getEventList.php?", "auth=" + bob + "&EvtID=" + id).json["evlst"]["event"]["EvtMgmtLvl"].asInt(), 5)
+        << "the highest level offered is granted";
 }

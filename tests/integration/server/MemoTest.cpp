@@ -24,7 +24,10 @@ TEST_F(MemoTest, MemoGoesToTheRecipientsInboxAndTheSendersSentBox) {
 
     Reply removed = post("events/removeEventImage.php?", "&auth=" + bob + "&uname=alice&imgID=1&rtype=ibx");
     EXPECT_EQ(removed.stat(), "OK");
-    EXPECT_EQ(removed.json["cnt"].asInt(), 1);
+    EXPECT_EQ(removed.json["cnt"].asInt(), 2) << "the viewer counts down from the number before the deletion";
+    EXPECT_EQ(post("events/removeEventImage.php?", "&auth=" + bob + "&uname=alice&imgID=1&rtype=ibx").errtag(),
+              "[ERR_NOTFOUND]")
+        << "a memo already removed is not removed twice";
     Reply stale = get("images/getMemoImage.php?auth=" + bob + "&imgID=1&uname=alice&rtype=ibx");
     EXPECT_EQ(stale.stat(), "ALT");
     EXPECT_EQ(stale.json["event"]["EvtImageMask"].asString(), "01");

@@ -3,6 +3,7 @@
 
 #include "bridge/FTPFileDelegate.h"
 #include "bridge/GootenCheckoutDelegate.h"
+#include "frame/Globals.h"
 #include "frame/SceneManager.h"
 #include "frame/_UIScene.h"
 #include "scenes/checkout/GootenOrderItem.h"
@@ -188,7 +189,8 @@ TEST_F(JvmTest, CacheCleaningKeepsTheCurrentEventsFiles) {
                              "UploadGallery_7_1_full.jpg", "Profile.jpg"}) {
         jvmtest::writeFile(writable() + name, "x");
     }
-    PlatformBridge::clearOldFilesWithPrefix("Slideshow_", "5");
+    // As the screens ask for it: through the session, which leaves the deleting to the platform.
+    Globals::clearOldFilesWithPrefix("Slideshow_", "5");
     engine::MainThread::drain();
     ASSERT_TRUE(JvmHost::awaitIdle(5000));
     EXPECT_EQ(

@@ -1,5 +1,6 @@
 #include "frame/Globals.h"
 
+#include "engine/base/LogRecorder.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/Settings.h"
 
@@ -130,24 +131,26 @@ TEST_F(GlobalsFolder, PrinterAddressDefaultsWhenNothingIsStored) {
     EXPECT_EQ(Globals::getPrinterIP(), "192.168.43.1");
 }
 
-TEST_F(GlobalsFolder, ClearOldFilesKeepsTheCurrentEventAndOtherFiles) {
-    for (const char* name : {"Slideshow_E1_full_1.jpg", "Slideshow_E1_tbn_1.jpg", "Slideshow_E2_full_4.jpg",
-                             "Slideshow_E10_full_2.jpg", "UploadGallery_E2_9_full.jpg", "tempVQ.jpg",
-                             "PendingUpload_evt_000001_E2_auth.jpg", "xSlideshow_E2.jpg"}) {
-        touch(name);
-    }
-    Globals::clearOldFilesWithPrefix("Slideshow_", "E1");
-    EXPECT_EQ(filesLeft(), (std::vector<std::string>{"PendingUpload_evt_000001_E2_auth.jpg", "Slideshow_E1_full_1.jpg",
-                                                     "Slideshow_E1_tbn_1.jpg", "UploadGallery_E2_9_full.jpg",
-                                                     "tempVQ.jpg", "xSlideshow_E2.jpg"}));
-}
-
-TEST_F(GlobalsFolder, ClearOldFilesRefusesAnEmptyPrefix) {
+// The deleting is the platform layer's (the bridge tests follow it there); without a Java VM
+// the request reaches the bridge, which logs that it has no VM, and nothing is deleted here.
+TEST_F(GlobalsFolder, ClearOldFilesAsksThePlatformLayerAndRefusesAnEmptyPrefix) {
     touch("tempVQ.jpg");
     touch("Slideshow_E2_full_4.jpg");
-    Globals::clearOldFilesWithPrefix("", "E1");
-    EXPECT_TRUE(fs::exists(folder / "tempVQ.jpg"));
-    EXPECT_TRUE(fs::exists(folder / "Slideshow_E2_full_4.jpg"));
+    struct Case {
+        const char* prefix;
+        const char* logged;
+    } cases[] = {
+        {"Slideshow_", "Error: Java VM not yet initialized!"},
+        {"", "Error: @ Globals::clearOldFilesWithPrefix - a non-empty prefix must be provided!"},
+    };
+    for (const Case& c : cases) {
+        engine::LogRecorder log;
+        Globals::clearOldFilesWithPrefix(c.prefix, "E1");
+        EXPECT_EQ(log.count(c.logged), 1) << "prefix [" << c.prefix << "]";
+        EXPECT_EQ(log.count("Error"), 1) << "prefix [" << c.prefix << "]: one error, the bridge asked at most once";
+        EXPECT_TRUE(fs::exists(folder / "tempVQ.jpg"));
+        EXPECT_TRUE(fs::exists(folder / "Slideshow_E2_full_4.jpg"));
+    }
 }
 
 } // namespace

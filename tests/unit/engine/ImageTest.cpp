@@ -118,6 +118,7 @@ TEST(Image, PngRoundTripIsExactIncludingStraightAlpha) {
     EXPECT_EQ(decoded->width, 37);
     EXPECT_EQ(decoded->height, 23);
     EXPECT_EQ(decoded->pixels, original.pixels);
+    EXPECT_FALSE(decoded->opaque);
 }
 
 TEST(Image, JpegRoundTripStaysCloseAndIsOpaque) {
@@ -198,6 +199,7 @@ TEST(Image, OtherPngKindsBecomeRgba) {
     ASSERT_TRUE(grayImage) << grayImage.error();
     EXPECT_EQ(std::vector<std::uint8_t>(grayImage->pixel(1, 0), grayImage->pixel(1, 0) + 4),
               (std::vector<std::uint8_t>{85, 85, 85, 255}));
+    EXPECT_TRUE(grayImage->opaque);
 
     const std::uint16_t deep[4] = {0, 257 * 10, 257 * 200, 65535};
     auto deepImage = Image::decode(pngWithFormat(PNG_FORMAT_LINEAR_Y, 2, 2, deep));
@@ -213,12 +215,14 @@ TEST(Image, OtherPngKindsBecomeRgba) {
     EXPECT_EQ(std::vector<std::uint8_t>(paletteImage->pixel(1, 0), paletteImage->pixel(1, 0) + 4),
               (std::vector<std::uint8_t>{0, 0, 255, 128}));
     EXPECT_EQ(paletteImage->pixel(0, 1)[3], 0);
+    EXPECT_FALSE(paletteImage->opaque) << "its palette has alpha";
     EXPECT_EQ(paletteImage->pixel(0, 0)[0], 255);
 
     std::vector<std::uint8_t> rgb;
     for (int i = 0; i < 11 * 9; ++i) rgb.insert(rgb.end(), {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 2)});
     auto interlaced = Image::decode(interlacedRgbPng(11, 9, rgb));
     ASSERT_TRUE(interlaced) << interlaced.error();
+    EXPECT_TRUE(interlaced->opaque);
     for (int i = 0; i < 11 * 9; ++i) {
         const std::uint8_t* p = &interlaced->pixels[static_cast<size_t>(i) * 4];
         ASSERT_EQ(std::vector<std::uint8_t>(p, p + 4),

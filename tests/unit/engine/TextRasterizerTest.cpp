@@ -435,10 +435,19 @@ TEST(TextRasterizer, FontFilesComeFromTheSearchPathsAndSystemNamesFromFontconfig
     const auto savedPaths = files.getSearchPaths();
     files.addSearchPath(folder.string(), true);
     auto resolved = rasterizer.resolveFont("fonts/Script.ttf");
+    // The name is looked up once, but a change of search paths looks it up again.
+    const fs::path other = fs::temp_directory_path() / uniqueName("text-assets-other-");
+    fs::create_directories(other / "fonts");
+    fs::copy_file(*script, other / "fonts/Script.ttf");
+    files.setSearchPaths({other.string()});
+    auto moved = rasterizer.resolveFont("fonts/Script.ttf");
     files.setSearchPaths(savedPaths);
     fs::remove_all(folder);
+    fs::remove_all(other);
     ASSERT_TRUE(resolved.ok());
     EXPECT_EQ(fs::path(*resolved).lexically_normal(), (folder / "fonts/Script.ttf").lexically_normal());
+    ASSERT_TRUE(moved.ok());
+    EXPECT_EQ(fs::path(*moved).lexically_normal(), (other / "fonts/Script.ttf").lexically_normal());
 }
 
 TEST(TextRasterizer, DifferentFontsGiveDifferentPixels) {

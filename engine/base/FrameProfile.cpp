@@ -1,0 +1,124 @@
+#include "engine/base/FrameProfile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace engine {
+
+namespace {
+using Steady = std::chrono::steady_clock;
+
+std::atomic<bool> g_enabled{false};
+std::vector<FrameProfile::Frame> g_frames;
+double g_inputSeconds = 0;
+int g_inputDepth = 0;
+bool g_sceneChange = false;
+bool g_drawnOnce = false;
+Steady::time_point g_frameStart;
+Steady::time_point g_firstDrawn;
+
+std::mutex g_decodeMutex;
+std::map<std::string, int> g_decoded;
+
+std::string jsonEscaped(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) continue;
+        out += c;
+    }
+    return out;
+}
+} // namespace
+
+void FrameProfile::setEnabled(bool on) { g_enabled = on; }
+bool FrameProfile::isEnabled() { return g_enabled; }
+
+FrameProfile::InputScope::InputScope() {
+    if (!g_enabled) return;
+    m_outermost = g_inputDepth++ == 0;
+    if (m_outermost) m_start = Steady::now();
+}
+
+FrameProfile::InputScope::~InputScope() {
+    if (!g_enabled || g_inputDepth == 0) return;
+    --g_inputDepth;
+    if (m_outermost) g_inputSeconds += std::chrono::duration<double>(Steady::now() - m_start).count();
+}
+
+void FrameProfile::beginFrame() {
+    if (g_enabled) g_frameStart = Steady::now();
+}
+
+void FrameProfile::endFrame(bool drawn) {
+    if (!g_enabled) return;
+    auto now = Steady::now();
+    double seconds = std::chrono::duration<double>(now - g_frameStart).count() + g_inputSeconds;
+    g_frames.push_back({seconds, drawn, g_sceneChange});
+    g_inputSeconds = 0;
+    g_sceneChange = false;
+    if (drawn && !g_drawnOnce) {
+        g_drawnOnce = true;
+        g_firstDrawn = now;
+    }
+}
+
+void FrameProfile::noteSceneChange() {
+    if (g_enabled) g_sceneChange = true;
+}
+
+void FrameProfile::noteFileDecoded(const std::string& path) {
+    if (!g_enabled) return;
+    std::lock_guard lock(g_decodeMutex);
+    ++g_decoded[path];
+}
+
+std::map<std::string, int> FrameProfile::decodedFiles() {
+    std::lock_guard lock(g_decodeMutex);
+    return g_decoded;
+}
+
+const std::vector<FrameProfile::Frame>& FrameProfile::frames() { return g_frames; }
+Steady::time_point FrameProfile::firstDrawnFrame() { return g_firstDrawn; }
+bool FrameProfile::hasDrawnFrame() { return g_drawnOnce; }
+
+void FrameProfile::reset() {
+    g_frames.clear();
+    g_inputSeconds = 0;
+    g_sceneChange = false;
+    g_drawnOnce = false;
+    std::lock_guard lock(g_decodeMutex);
+    g_decoded.clear();
+}
+
+bool FrameProfile::writeReport(const std::string& path, double launchToFirstFrame) {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) return false;
+    double longest = 0, longestChange = 0;
+    for (const Frame& f : g_frames) {
+        longest = std::max(longest, f.seconds);
+        if (f.sceneChange) longestChange = std::max(longestChange, f.seconds);
+    }
+    auto decoded = decodedFiles();
+    int decodes = 0;
+    for (auto& [file, count] : decoded) decodes += count;
+    std::fprintf(out, "{\n  \"launch_to_first_frame_ms\": %.3f,\n", launchToFirstFrame * 1000);
+    std::fprintf(out, "  \"frames\": %zu,\n  \"longest_frame_ms\": %.3f,\n  \"longest_scene_change_frame_ms\": %.3f,\n",
+                 g_frames.size(), longest * 1000, longestChange * 1000);
+    std::fprintf(out, "  \"decodes\": %d,\n  \"distinct_files_decoded\": %zu,\n  \"decoded\": {", decodes, decoded.size());
+    bool first = true;
+    for (auto& [file, count] : decoded) {
+        std::fprintf(out, "%s\n    \"%s\": %d", first ? "" : ",", jsonEscaped(file).c_str(), count);
+        first = false;
+    }
+    std::fprintf(out, "\n  },\n  \"frame_ms\": [");
+    for (size_t i = 0; i < g_frames.size(); ++i)
+        std::fprintf(out, "%s[%.3f, %d, %d]", i ? ", " : "", g_frames[i].seconds * 1000, g_frames[i].drawn ? 1 : 0,
+                     g_frames[i].sceneChange ? 1 : 0);
+    std::fprintf(out, "]\n}\n");
+    return std::fclose(out) == 0;
+}
+
+} // namespace engine

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Opt-in timing for benchmark runs: how long each frame's main-thread work took (input
+// handled since the previous frame counts toward the frame after it), whether a scene
+// change was under way, and how often each image file was decoded. Main thread only,
+// except the decode counts, which any thread may add to.
+class FrameProfile {
+public:
+    struct Frame {
+        double seconds;
+        bool drawn;
+        bool sceneChange;
+    };
+
+    static void setEnabled(bool on);
+    static bool isEnabled();
+
+    // Input handled outside the frame loop; nested scopes count once.
+    class InputScope {
+    public:
+        InputScope();
+        ~InputScope();
+        InputScope(const InputScope&) = delete;
+        InputScope& operator=(const InputScope&) = delete;
+
+    private:
+        bool m_outermost = false;
+        std::chrono::steady_clock::time_point m_start;
+    };
+
+    // The director brackets each frame with these.
+    static void beginFrame();
+    static void endFrame(bool drawn);
+    // A scene replacement was asked for, or a transition ran, in the current frame.
+    static void noteSceneChange();
+
+    static void noteFileDecoded(const std::string& path);
+    static std::map<std::string, int> decodedFiles();
+
+    static const std::vector<Frame>& frames();
+    // Steady-clock time at which the first frame was drawn (when hasDrawnFrame()).
+    static std::chrono::steady_clock::time_point firstDrawnFrame();
+    static bool hasDrawnFrame();
+
+    // Writes the figures as JSON; `launchToFirstFrame` < 0 leaves it out.
+    static bool writeReport(const std::string& path, double launchToFirstFrame);
+    static void reset();
+};
+
+} // namespace engine

@@ -156,13 +156,32 @@ void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, int verte
     }
     if (!program) program = ShaderCache::getInstance().getProgram(ShaderCache::kPositionTextureColor);
     if (!texture) texture = Texture::white();
+    const Vertex* source = vertices;
+    // Untextured drawing and a texture with a white spot (text pages) share one batch: the
+    // untextured vertices sample the spot, which reads exactly as the white texture does.
+    Texture* white = Texture::white();
+    bool mergeable = !m_drawingStencil && !m_vertices.empty() && program == m_batchProgram && blend == m_batchBlend;
+    if (mergeable && texture == white && m_batchTexture && m_batchTexture->hasWhiteSpot() &&
+        program == ShaderCache::getInstance().getProgram(ShaderCache::kPositionTextureColor)) {
+        Vec2 spot = m_batchTexture->getWhiteSpot();
+        m_remapped.assign(vertices, vertices + vertexCount);
+        for (Vertex& v : m_remapped) v.u = spot.x, v.v = spot.y;
+        source = m_remapped.data();
+        texture = m_batchTexture.get();
+    } else if (mergeable && texture->hasWhiteSpot() && m_batchTexture == white &&
+               program == ShaderCache::getInstance().getProgram(ShaderCache::kPositionTextureColor)) {
+        Vec2 spot = texture->getWhiteSpot();
+        for (Vertex& v : m_vertices) v.u = spot.x, v.v = spot.y;
+        m_batchTexture = texture;
+        m_batchTextureName = texture->getName();
+    }
     applyState(texture, program, blend);
     if (m_vertices.size() + static_cast<size_t>(vertexCount) > kMaxVertices) {
         flush();
         applyState(texture, program, blend);
     }
     auto base = static_cast<std::uint16_t>(m_vertices.size());
-    m_vertices.insert(m_vertices.end(), vertices, vertices + vertexCount);
+    m_vertices.insert(m_vertices.end(), source, source + vertexCount);
     for (int i = 0; i < indexCount; ++i) m_indices.push_back(static_cast<std::uint16_t>(base + indices[i]));
 }
 

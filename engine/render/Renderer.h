@@ -80,6 +80,7 @@ private:
 
     std::vector<Vertex> m_vertices;
     std::vector<std::uint16_t> m_indices;
+    std::vector<Vertex> m_remapped;
     // Held until the batch is drawn: a texture released meanwhile must not lose its pixels.
     RefPtr<Texture> m_batchTexture;
     unsigned m_batchTextureName = 0;

@@ -16,7 +16,11 @@ std::atomic<int> g_liveTextures{0};
 
 int Texture::liveTextureCount() { return g_liveTextures.load(); }
 
-static unsigned makeTexture(int width, int height, const void* pixels) {
+static GLenum glFormat(TextureFormat format) {
+    return format == TextureFormat::LuminanceAlpha ? GL_LUMINANCE_ALPHA : GL_RGBA;
+}
+
+static unsigned makeTexture(int width, int height, const void* pixels, TextureFormat format) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -25,7 +29,8 @@ static unsigned makeTexture(int width, int height, const void* pixels) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    GLenum f = glFormat(format);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f), width, height, 0, f, GL_UNSIGNED_BYTE, pixels);
     Renderer::invalidateBoundTexture();
     return name;
 }
@@ -59,11 +64,12 @@ static void premultiply(std::uint8_t* pixels, size_t size) {
     }
 }
 
-RefPtr<Texture> Texture::upload(int width, int height, const void* pixels) {
+RefPtr<Texture> Texture::upload(int width, int height, const void* pixels, TextureFormat format) {
     RefPtr<Texture> texture(new Texture());
     texture->m_width = width;
     texture->m_height = height;
-    texture->m_name = makeTexture(width, height, pixels);
+    texture->m_format = format;
+    texture->m_name = makeTexture(width, height, pixels, format);
     texture->m_generation = Renderer::contextGeneration();
     ++g_liveTextures;
     return texture;
@@ -88,13 +94,25 @@ RefPtr<Texture> Texture::createWithImage(Image&& image) {
 
 bool Texture::isUsable() const { return m_name != 0 && m_generation == Renderer::contextGeneration(); }
 
-RefPtr<Texture> Texture::createEmpty(int width, int height) {
+RefPtr<Texture> Texture::createEmpty(int width, int height, TextureFormat format) {
     if (!Renderer::hasContext() || width <= 0 || height <= 0 || width > Renderer::maxTextureSize() ||
         height > Renderer::maxTextureSize()) {
         Log::printf(LogLevel::Error, "Error: @Texture::createEmpty() - cannot create %dx%d", width, height);
         return nullptr;
     }
-    return upload(width, height, nullptr);
+    return upload(width, height, nullptr, format);
+}
+
+void Texture::updateRegion(int x, int y, int width, int height, const std::uint8_t* pixels) {
+    if (!isUsable() || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > m_width || y + height > m_height) {
+        Log::printf(LogLevel::Error, "Error: @Texture::updateRegion() - %dx%d at %d,%d does not fit %dx%d", width, height,
+                    x, y, m_width, m_height);
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, m_name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, glFormat(m_format), GL_UNSIGNED_BYTE, pixels);
+    Renderer::invalidateBoundTexture();
 }
 
 Texture* Texture::white() {

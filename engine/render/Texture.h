@@ -7,6 +7,10 @@
 
 namespace engine {
 
+// How a texture stores its pixels. LuminanceAlpha keeps two bytes a pixel and samples as
+// (L, L, L, A): premultiplied white ink when L equals A (text).
+enum class TextureFormat { RGBA, LuminanceAlpha };
+
 // A GL texture. Pixels are uploaded with premultiplied alpha.
 class Texture : public Ref {
 public:
@@ -15,8 +19,18 @@ public:
     // when the image is handed over).
     static RefPtr<Texture> createWithImage(const Image& image);
     static RefPtr<Texture> createWithImage(Image&& image);
-    // Uninitialised RGBA texture for render targets.
-    static RefPtr<Texture> createEmpty(int width, int height);
+    // Uninitialised texture (RGBA for render targets).
+    static RefPtr<Texture> createEmpty(int width, int height, TextureFormat format = TextureFormat::RGBA);
+    // Replaces a rectangle (rows top to bottom as in the texture) with tightly packed
+    // pixels of the texture's format.
+    void updateRegion(int x, int y, int width, int height, const std::uint8_t* pixels);
+    TextureFormat getFormat() const { return m_format; }
+
+    // A spot of opaque white inside the texture (texture coordinates), so untextured
+    // drawing can join a batch of this texture; negative when there is none.
+    void setWhiteSpot(Vec2 uv) { m_whiteSpot = uv; }
+    Vec2 getWhiteSpot() const { return m_whiteSpot; }
+    bool hasWhiteSpot() const { return m_whiteSpot.x >= 0; }
     // A 1x1 opaque white texture shared by untextured drawing.
     static Texture* white();
 
@@ -37,11 +51,14 @@ public:
 private:
     Texture() = default;
     static bool checkUploadable(const Image& image);
-    static RefPtr<Texture> upload(int width, int height, const void* pixels);
+    static RefPtr<Texture> upload(int width, int height, const void* pixels,
+                                  TextureFormat format = TextureFormat::RGBA);
     unsigned m_name = 0;
     unsigned m_generation = 0; // the context the name belongs to
     int m_width = 0;
     int m_height = 0;
+    TextureFormat m_format = TextureFormat::RGBA;
+    Vec2 m_whiteSpot{-1, -1};
 };
 
 } // namespace engine

@@ -76,16 +76,33 @@ void Label::setTextColor(Color4B color) {
     markSceneChanged();
 }
 
+void Label::renderText() {
+    m_textureDirty = false;
+    m_renderedIntoPages = LabelPages::isEnabled();
+    m_slot.release();
+    m_texture = nullptr;
+    auto rendered = TextRasterizer::getInstance().render(m_text, m_style);
+    if (!rendered || rendered->image.empty()) return;
+    const Image& image = rendered->image;
+    if (LabelPages::isEnabled() && LabelPages::fits(image.width, image.height)) {
+        m_slot = LabelPages::getInstance().place(image);
+        if (m_slot) return;
+    }
+    m_texture = Texture::createWithImage(std::move(rendered->image));
+}
+
 void Label::draw(Renderer& renderer, const AffineTransform& t) {
     if (m_text.empty() || m_displayedOpacity == 0) return;
-    if (m_textureDirty) {
-        m_textureDirty = false;
-        m_texture = nullptr;
-        auto rendered = TextRasterizer::getInstance().render(m_text, m_style);
-        if (rendered && !rendered->image.empty()) m_texture = Texture::createWithImage(std::move(rendered->image));
-    }
-    if (!m_texture) return;
-    float w = static_cast<float>(m_texture->getPixelsWide()), h = static_cast<float>(m_texture->getPixelsHigh());
+    // Redrawn when changed, when its page's context is gone, or when the pages were switched.
+    bool stale = m_renderedIntoPages != LabelPages::isEnabled() || (m_slot && !m_slot.isUsable()) ||
+                 (m_texture && !m_texture->isUsable());
+    if (m_textureDirty || stale) renderText();
+    Texture* texture = m_slot ? m_slot.texture() : m_texture.get();
+    if (!texture) return;
+    float w = static_cast<float>(m_slot ? m_slot.width() : texture->getPixelsWide());
+    float h = static_cast<float>(m_slot ? m_slot.height() : texture->getPixelsHigh());
+    Vec2 uv0 = m_slot ? m_slot.topLeftUV() : Vec2(0, 0);
+    Vec2 uv1 = m_slot ? m_slot.bottomRightUV() : Vec2(1, 1);
     // The text image is drawn at its pixel size, centred on the content when no box is set.
     float x0 = (m_contentSize.width - w) / 2, y0 = (m_contentSize.height - h) / 2;
     if (m_style.boxWidth > 0) x0 = 0;
@@ -96,8 +113,11 @@ void Label::draw(Renderer& renderer, const AffineTransform& t) {
               static_cast<std::uint8_t>(m_textColor.b * m_displayedColor.b / 255.0f * a + 0.5f),
               static_cast<std::uint8_t>(a * 255.0f + 0.5f));
     Vec2 p0 = t.apply({x0, y0}), p1 = t.apply({x0 + w, y0}), p2 = t.apply({x0, y0 + h}), p3 = t.apply({x0 + w, y0 + h});
-    Vertex quad[4] = {{p0.x, p0.y, c, 0, 1}, {p1.x, p1.y, c, 1, 1}, {p2.x, p2.y, c, 0, 0}, {p3.x, p3.y, c, 1, 0}};
-    renderer.drawQuad(m_texture.get(), quad, nullptr, kBlendPremultiplied);
+    Vertex quad[4] = {{p0.x, p0.y, c, uv0.x, uv1.y},
+                      {p1.x, p1.y, c, uv1.x, uv1.y},
+                      {p2.x, p2.y, c, uv0.x, uv0.y},
+                      {p3.x, p3.y, c, uv1.x, uv0.y}};
+    renderer.drawQuad(texture, quad, nullptr, kBlendPremultiplied);
 }
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/render/LabelPages.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Node.h"
 #include "engine/text/TextRasterizer.h"
@@ -48,8 +49,13 @@ private:
     TextStyle m_style;
     Color4B m_textColor{255, 255, 255, 255};
     Size m_textSize;
+    void renderText();
+    // The text's picture: a place in the shared label pages, or a texture of its own when
+    // it is too large for them (or the pages are switched off).
+    LabelPages::Slot m_slot;
     RefPtr<Texture> m_texture;
     bool m_textureDirty = true;
+    bool m_renderedIntoPages = false;
 };
 
 } // namespace engine

@@ -34,6 +34,15 @@ const Color4B kClear(0, 0, 0, 0);
 const Color4B kPressedWhite(255, 255, 255, 37);
 constexpr float kAnimationSeconds = 0.2f;
 
+// One line: a long text on a narrow phone gets smaller, never wrapped.
+void fitOneLine(TextLabel* label, float fontSize, float room) {
+    engine::Label* inner = label ? label->getInnerLabel() : nullptr;
+    if (!inner) return;
+    inner->setFontSize(fontSize);
+    float width = inner->getTextSize().width;
+    if (width > room) inner->setFontSize(fontSize * room / width);
+}
+
 TextureID textureIDOf(const std::string& name) {
     const auto& names = AssetManager::textureNames;
     auto it = std::find(names.begin(), names.end(), name);
@@ -86,7 +95,7 @@ InboxScene::InboxScene(SceneType type) : _UIScene(type, 1, 1, 1) {
     if (engine::Texture* arrow = AssetManager::getTexture("dm_pulldownArrow.png")) {
         auto sprite = engine::Sprite::createWithTexture(arrow);
         sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
-        sprite->setPosition(panelWidth - 0.35f * tabHeight, contentTop - 1.5f * tabHeight);
+        sprite->setPosition(panelWidth - 0.3f * tabHeight, contentTop - 1.5f * tabHeight);
         sprite->setScale(0.4f * tabHeight / std::max(1.0f, arrow->getContentSize().height));
         middleLayer->addChild(sprite.get());
         pulldownArrow = sprite.get();
@@ -112,12 +121,7 @@ void InboxScene::setTabLabel(TextLabel*& label, Button* tab, const std::string& 
     } else {
         label->setText(text);
     }
-    // One line: a long count on a narrow phone makes the text smaller, never wrapped.
-    engine::Label* inner = label->getInnerLabel();
-    if (!inner) return;
-    inner->setFontSize(fontSize);
-    float width = inner->getTextSize().width, room = 0.78f * size.width;
-    if (width > room) inner->setFontSize(fontSize * room / width);
+    fitOneLine(label, fontSize, 0.72f * size.width);
 }
 
 std::string InboxScene::listBody(const std::string& authID, bool sentList) {
@@ -186,14 +190,24 @@ void InboxScene::showDropdownButtons() {
         Button* row = addListButton(middleLayer.get(), shown, Size(width, rowHeight), Vec2(0, 1), kClear);
         row->setValueForKey(name, "user_name");
         row->setReleasedCallback([this](IButton* b) { createInviteButtons(b); });
-        auto label = TextLabel::create(row, Vec2(0, rowHeight / 2), "  - " + name, Size(width, rowHeight), kWhite,
-                                       0.55f * rowHeight, Vec2(0, 0.5f), "fonts/Thonburi.ttf", false);
-        label->setAlignment(engine::TextHAlignment::Left, engine::TextVAlignment::Center);
+        auto label = TextLabel::create(row, Vec2(0, rowHeight / 2), "  - " + name, 0.5f * rowHeight, kWhite,
+                                       Vec2(0, 0.5f), "fonts/Thonburi.ttf");
+        fitOneLine(label.get(), 0.5f * rowHeight, 0.97f * width);
         personRows.push_back(row);
         personRowPlaces.push_back(place);
         top -= rowHeight;
     }
     if (personRows.empty()) return;
+    // The list reads as one: every name at the size the longest one fits.
+    float smallest = 0.5f * rowHeight;
+    std::vector<engine::Label*> labels;
+    for (Button* row : personRows)
+        for (const auto& child : row->getChildren())
+            if (auto* label = dynamic_cast<TextLabel*>(child.get()); label && label->getInnerLabel()) {
+                labels.push_back(label->getInnerLabel());
+                smallest = std::min(smallest, label->getInnerLabel()->getFontSize());
+            }
+    for (engine::Label* label : labels) label->setFontSize(smallest);
     if (dropdownOpen) {
         createInviteButtons(personRows.front());
     } else {

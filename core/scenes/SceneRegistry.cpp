@@ -4,10 +4,12 @@
 #include "scenes/accounts/LoginScene.h"
 #include "scenes/accounts/MyAccountScene.h"
 #include "scenes/accounts/RegisterScene.h"
+#include "scenes/capture/CameraSceneEvent.h"
 #include "scenes/events/HomeScreen.h"
 #include "scenes/photobook/PhotobookScene.h"
 #include "scenes/inbox/InboxScene.h"
 #include "scenes/inbox/InboxScenePIC.h"
+#include "scenes/inbox/SendScene_Email.h"
 
 namespace {
 template <typename Screen> SceneManager::SceneFactory factoryOf() {
@@ -19,7 +21,9 @@ template <typename Screen> SceneManager::SceneFactory factoryOf(SceneType type) 
 } // namespace
 
 void registerAppScenes() {
+    SceneManager::registerSceneFactory(Camera__Scene, factoryOf<CameraSceneEvent>());
     SceneManager::registerSceneFactory(Home_Scene, factoryOf<HomeScreen>());
+    SceneManager::registerSceneFactory(Send_Email_Scene, factoryOf<SendScene_Email>());
     SceneManager::registerSceneFactory(Login_Scene, factoryOf<LoginScene>());
     SceneManager::registerSceneFactory(My_Account_Scene, factoryOf<MyAccountScene>());
     SceneManager::registerSceneFactory(Register_Scene, factoryOf<RegisterScene>());

@@ -5,6 +5,7 @@
 #include "ImageCodec.h"
 #include "Memos.h"
 #include "Replies.h"
+#include "Schema.h"
 #include "ServerLog.h"
 #include "StorageError.h"
 #include "Service.h"
@@ -135,10 +136,21 @@ ServiceReply getPicture(Service& service, const ServiceRequest& request, Databas
     return memoPicture(service, db, c, *idx);
 }
 
+// Every account may add cards to the demonstration event, which nobody manages: there the
+// uploader of a card may take it away again.
+bool ownDemonstrationCard(Database& db, const Context& c, std::int64_t idx) {
+    if (c.target != Target::Event || c.event->event.evtID != Schema::demoEventID) return false;
+    Statement st = db.prepare("SELECT sender_id FROM event_images WHERE event_id = ? AND kind = 'evt' AND idx = ?");
+    st.bind(1, c.event->event.id).bind(2, idx);
+    return st.step() && !st.isNull(0) && st.integer(0) == c.user.id;
+}
+
 ServiceReply removeEventImage(Service& service, const ServiceRequest& request, Database& db) {
     Context c;
-    if (auto refusal = resolve(service, request, db, c, EventAccess::ManageImages)) return *refusal;
+    if (auto refusal = resolve(service, request, db, c, EventAccess::View)) return *refusal;
     auto idx = imageID(request);
+    if (c.event && !c.event->allows(EventAccess::ManageImages) && !(idx && ownDemonstrationCard(db, c, *idx)))
+        return Replies::forbidden();
     if (!idx) return Replies::badParam("imgID");
     if (c.event) {
         const char* kind = kindOf(c.target);
@@ -245,14 +257,37 @@ ServiceReply uploadMemo(Service& service, const ServiceRequest& request, Databas
         if (Crypto::sha256Hex(request.body).compare(0, 12, Validate::lower(imgHash)) != 0)
             return Replies::fail("[ERR_UPFAIL]", "the picture arrived damaged, please retry", 400);
     }
-    auto info = ImageCodec::probe(request.body);
+    ImageCodec::Refusal why = ImageCodec::Refusal::None;
+    auto info = ImageCodec::probe(request.body, &why);
+    if (why == ImageCodec::Refusal::TooLarge)
+        return Replies::fail("[ERR_TOOBIG]", "the picture has more than 40 megapixels", 413);
     if (!info) return Replies::fail("[ERR_IMAGE]", "the body is not a whole JPEG or PNG picture", 415);
 
+    // The digest names the card: an upload retried after an uncertain failure finds the one it made.
+    const std::string digest = Validate::lower(imgHash);
     std::string file = service.files().store(request.body, info->extension);
     std::int64_t idx = 0;
+    bool existing = false;
     try {
         Transaction tx(db);
         if (event) {
+            const char* kind = kindOf(target);
+            if (!digest.empty()) {
+                Statement same = db.prepare("SELECT idx FROM event_images WHERE event_id = ? AND kind = ?"
+                                            " AND img_hash = ? AND deleted = 0");
+                same.bind(1, event->event.id).bind(2, kind).bind(3, digest);
+                if (same.step()) {
+                    idx = same.integer(0);
+                    existing = true;
+                }
+            }
+        } else if (!digest.empty()) {
+            idx = Memos::findByDigest(db, user->id, recipient->id, digest);
+            existing = idx != 0;
+        }
+        if (existing) {
+            // nothing new to store
+        } else if (event) {
             const char* kind = kindOf(target);
             Statement next = db.prepare("SELECT COALESCE(MAX(idx), 0) + 1 FROM event_images WHERE event_id = ? AND kind = ?");
             next.bind(1, event->event.id).bind(2, kind);
@@ -267,19 +302,23 @@ ServiceReply uploadMemo(Service& service, const ServiceRequest& request, Databas
                 highest.step();
                 order = highest.integer(0);
             }
-            db.prepare("INSERT INTO event_images (event_id, kind, idx, file, mime, sender_id, disp_order, created)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                .bind(1, event->event.id).bind(2, kind).bind(3, idx).bind(4, file).bind(5, info->mime)
-                .bind(6, user->id).bind(7, order).bind(8, Service::now())
-                .run();
+            Statement insert = db.prepare(
+                "INSERT INTO event_images (event_id, kind, idx, file, mime, sender_id, disp_order, created, img_hash)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            insert.bind(1, event->event.id).bind(2, kind).bind(3, idx).bind(4, file).bind(5, info->mime)
+                .bind(6, user->id).bind(7, order).bind(8, Service::now());
+            if (digest.empty()) insert.bindNull(9);
+            else insert.bind(9, digest);
+            insert.run();
         } else {
-            idx = Memos::add(db, user->id, recipient->id, file, info->mime);
+            idx = Memos::add(db, user->id, recipient->id, file, info->mime, digest);
         }
         tx.commit();
     } catch (...) {
         service.files().remove(file);
         throw;
     }
+    if (existing) service.files().remove(file);
     JsonWriter w;
     w.beginObject().member("stat", "OK").key("event").beginObject();
     if (event) w.member("EvtID", event->event.evtID);
@@ -324,6 +363,9 @@ void ImageHandlers::install(Service& service) {
     service.add("svcs/images/uploadMemo.php", uploadMemo);
     // Slightly over the picture limit, so that a picture just over it gets the app's refusal.
     service.setBodyLimit("svcs/images/uploadMemo.php", maxUploadBytes + 1024 * 1024);
+    // The gallery's order of a large event.
+    service.setParameterLimit("EvtMask", 100000);
+    service.setParameterLimit("dispOrd", 800000);
     service.add("svcs/images/getMemoList.php", getMemoList);
 }
 

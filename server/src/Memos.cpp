@@ -59,15 +59,26 @@ std::int64_t Memos::visibleCount(Database& db, std::int64_t me, std::int64_t pee
     return st.step() ? st.integer(0) : 0;
 }
 
+std::int64_t Memos::findByDigest(Database& db, std::int64_t sender, std::int64_t recipient,
+                                 const std::string& digest) {
+    Statement st = db.prepare("SELECT seq FROM memos WHERE sender_id = ? AND recipient_id = ? AND img_hash = ?"
+                              " AND sender_deleted = 0 AND recipient_deleted = 0");
+    st.bind(1, sender).bind(2, recipient).bind(3, digest);
+    return st.step() ? st.integer(0) : 0;
+}
+
 std::int64_t Memos::add(Database& db, std::int64_t sender, std::int64_t recipient, const std::string& file,
-                        const std::string& mime) {
+                        const std::string& mime, const std::string& digest) {
     Statement next = db.prepare("SELECT COALESCE(MAX(seq), 0) + 1 FROM memos WHERE sender_id = ? AND recipient_id = ?");
     next.bind(1, sender).bind(2, recipient);
     next.step();
     std::int64_t seq = next.integer(0);
-    db.prepare("INSERT INTO memos (sender_id, recipient_id, seq, file, mime, created) VALUES (?, ?, ?, ?, ?, ?)")
-        .bind(1, sender).bind(2, recipient).bind(3, seq).bind(4, file).bind(5, mime).bind(6, Service::now())
-        .run();
+    Statement insert = db.prepare(
+        "INSERT INTO memos (sender_id, recipient_id, seq, file, mime, created, img_hash) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    insert.bind(1, sender).bind(2, recipient).bind(3, seq).bind(4, file).bind(5, mime).bind(6, Service::now());
+    if (digest.empty()) insert.bindNull(7);
+    else insert.bind(7, digest);
+    insert.run();
     return seq;
 }
 

@@ -28,9 +28,13 @@ public:
     // Hides one memo from my side; false when there is no such memo.
     static bool hide(Database& db, std::int64_t me, std::int64_t peer, bool received, std::int64_t seq);
     static std::int64_t visibleCount(Database& db, std::int64_t me, std::int64_t peer, bool received);
-    // Adds a memo (inside the caller's transaction) and returns its number.
+    // Adds a memo (inside the caller's transaction) and returns its number; `digest` (may be
+    // empty) names the picture for a retried upload.
     static std::int64_t add(Database& db, std::int64_t sender, std::int64_t recipient, const std::string& file,
-                            const std::string& mime);
+                            const std::string& mime, const std::string& digest = "");
+    // The number of the memo from sender to recipient with this digest that both still see; 0 if none.
+    static std::int64_t findByDigest(Database& db, std::int64_t sender, std::int64_t recipient,
+                                     const std::string& digest);
 };
 
 } // namespace server

@@ -142,6 +142,27 @@ CREATE TABLE print_orders (
 ) WITHOUT ROWID;
 )SQL";
 
+// Cards keep the digest the app sent with them, so a retried upload finds the card it already made.
+const char* const kVersion2 = R"SQL(
+ALTER TABLE event_images ADD COLUMN img_hash TEXT;
+ALTER TABLE memos ADD COLUMN img_hash TEXT;
+CREATE UNIQUE INDEX event_images_hash ON event_images(event_id, kind, img_hash)
+    WHERE img_hash IS NOT NULL AND deleted = 0;
+CREATE UNIQUE INDEX memos_hash ON memos(sender_id, recipient_id, img_hash)
+    WHERE img_hash IS NOT NULL AND sender_deleted = 0 AND recipient_deleted = 0;
+)SQL";
+
+// A reset password waits here until it is first used; the old one keeps working till then.
+const char* const kVersion3 = R"SQL(
+CREATE TABLE password_resets (
+    user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    salt BLOB NOT NULL,
+    pwkey BLOB NOT NULL,
+    iterations INTEGER NOT NULL,
+    created INTEGER NOT NULL
+);
+)SQL";
+
 void seed(Database& db) {
     const char* types[] = {"Birthday", "Wedding", "Memorial", "Anniversary", "Graduation",
                            "Party", "Holiday", "Reunion", "Other"};
@@ -182,6 +203,20 @@ void Schema::migrate(Database& db) {
         db.exec("PRAGMA user_version = 1");
         tx.commit();
         ServerLog::info("database created at schema 1");
+    }
+    if (current < 2) {
+        Transaction tx(db);
+        db.exec(kVersion2);
+        db.exec("PRAGMA user_version = 2");
+        tx.commit();
+        ServerLog::info("database at schema 2");
+    }
+    if (current < 3) {
+        Transaction tx(db);
+        db.exec(kVersion3);
+        db.exec("PRAGMA user_version = 3");
+        tx.commit();
+        ServerLog::info("database at schema 3");
     }
 }
 

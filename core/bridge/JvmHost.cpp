@@ -87,6 +87,35 @@ bool JvmHost::isStarted() {
     return s_started;
 }
 
+bool JvmHost::setSetting(const std::string& key, const std::string& value) {
+    if (!isStarted()) return false;
+    JNIEnv* env = JniEnvironment::current();
+    if (!env) return false;
+    jclass system = JniEnvironment::findClass(env, "java/lang/System");
+    jmethodID set = system ? env->GetStaticMethodID(system, "setProperty",
+                                                     "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;")
+                           : nullptr;
+    if (!set) {
+        JniEnvironment::clearException(env, "JvmHost::setSetting");
+        return false;
+    }
+    jstring name = JniEnvironment::newString(env, "zedezada." + key);
+    jstring text = JniEnvironment::newString(env, value);
+    jobject previous = env->CallStaticObjectMethod(system, set, name, text);
+    bool ok = !env->ExceptionCheck();
+    if (!ok) JniEnvironment::clearException(env, "JvmHost::setSetting");
+    if (previous) env->DeleteLocalRef(previous);
+    env->DeleteLocalRef(name);
+    env->DeleteLocalRef(text);
+    return ok;
+}
+
+void JvmHost::detachCurrentThread() {
+    JavaVM* vm = JniEnvironment::getJavaVM();
+    JNIEnv* env = nullptr;
+    if (vm && vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8) == JNI_OK) vm->DetachCurrentThread();
+}
+
 bool JvmHost::setNextPhoto(const std::string& path) {
     return control("setNextPhoto", "(Ljava/lang/String;)V", [&](JNIEnv* env, jclass cls, jmethodID id) {
         env->CallStaticVoidMethod(cls, id, JniEnvironment::newString(env, path));

@@ -17,6 +17,11 @@ public:
     static bool start(const std::string& jarPath, const std::map<std::string, std::string>& settings = {},
                       const std::vector<std::string>& extraOptions = {});
     static bool isStarted();
+    // Sets one of the platform's settings after the start (the "zedezada.<key>" property),
+    // for values known only later, such as the address of a service started alongside.
+    static bool setSetting(const std::string& key, const std::string& value);
+    // A thread that started the VM lets go of it before it ends.
+    static void detachCurrentThread();
 
     // Controls for the automation driver.
     static bool setNextPhoto(const std::string& path);

@@ -1,6 +1,7 @@
 // The desktop host: a window (SDL2) or headless (EGL), the embedded reference service
 // when no service address is given, and the automation driver for scripted UI runs.
 #include "AutomationDriver.h"
+#include "HostStartup.h"
 #include "HostOptions.h"
 #include "PlatformLayer.h"
 
@@ -120,31 +121,9 @@ int main(int argc, char** argv) {
     auto& settings = engine::Settings::getInstance();
     settings.open(files.getWritablePath() + "settings.json");
 
-    // The service: the one given, or our own on this machine.
-    std::unique_ptr<server::ServiceHost> embedded;
-    std::string serviceURL = options.serviceURL;
-    if (serviceURL.empty()) {
-        embedded = std::make_unique<server::ServiceHost>();
-        serviceURL = embedded->start("127.0.0.1", 0, files.getWritablePath() + "service");
-        if (serviceURL.empty()) {
-            std::fprintf(stderr, "zedezada: the embedded service could not start (see the log)\n");
-            return 1;
-        }
-        Log::printf(LogLevel::Info, "Embedded service at %s", serviceURL.c_str());
-    }
-    std::map<std::string, std::string> hostSettings = {{"SERVICE_BASE_URL", serviceURL}};
-    if (embedded) {
-        hostSettings["INVITE_HOST_KEY"] = embedded->invitationHost();
-        hostSettings["PICTURE_HOST_KEY"] = embedded->pictureHost();
-        hostSettings["SUPPORT_URL_KEY"] = embedded->invitationHost() + "support.html";
-    }
-    for (auto& [key, value] : options.settings) hostSettings[key] = value;
-    for (auto& [key, value] : hostSettings) settings.setStringForKey(key, value);
-    settings.flush();
-
-    PlatformLayer platform;
-    if (auto error = platform.start(options.headless, files.getWritablePath(), serviceURL))
-        Log::printf(LogLevel::Error, "Error: @main() - the platform layer did not start: %s", error->c_str());
+    // The service and the JVM come up on their own threads while the GL context starts here.
+    HostStartup startup;
+    startup.begin(options, files.getWritablePath());
 
     AppDelegate app;
     auto& director = engine::Director::getInstance();
@@ -156,9 +135,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         director.setContext(context.value().get());
+        if (auto error = startup.finish(options)) {
+            std::fprintf(stderr, "zedezada: %s\n", error->c_str());
+            director.setContext(nullptr);
+            return 1;
+        }
         app.applicationDidFinishLaunching();
         if (driver) {
-            driver->setDeviceHooks(platform.driverHooks());
+            driver->setDeviceHooks(startup.platform().driverHooks());
             status = driver->runFile(options.scriptFile);
         } else {
             runHeadlessLoop();
@@ -173,6 +157,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         director.setContext(window.value().get());
+        if (auto error = startup.finish(options)) {
+            std::fprintf(stderr, "zedezada: %s\n", error->c_str());
+            director.setContext(nullptr);
+            return 1;
+        }
         app.applicationDidFinishLaunching();
         runWindowLoop(*window.value(), app);
         director.end();
@@ -181,7 +170,7 @@ int main(int argc, char** argv) {
     SceneManager::getInstance()->reset();
     engine::HttpClient::getInstance().shutdown();
     settings.flush();
-    if (embedded) embedded->stop();
+    startup.stop();
     writeProfileReport();
     return status;
 }

@@ -32,26 +32,84 @@ void writeLoginMembers(JsonWriter& w, Database& db, const User& user, const std:
         .endObject();
 }
 
+ServiceReply loginRefused() {
+    return Replies::fail("[ERR_LOGIN]", "The email or password was entered incorrectly.", 401);
+}
+
+// A login of an account or from a client that failed too often waits, and is answered as
+// a refused login without its password being checked.
+ServiceReply loginBackedOff() {
+    return Replies::fail("[ERR_LOGIN]", "Too many failed logins. Please wait a moment and try again.", 429);
+}
+
+struct StoredPassword {
+    User user;
+    Accounts::Key current;
+    std::optional<Accounts::Key> reset; // a mailed password not used yet
+};
+
+std::optional<StoredPassword> storedPassword(Database& db, const std::string& email) {
+    // Read and let go before the slow hashing: a read held open across it would make
+    // the session write that follows fail as soon as anyone else writes.
+    Statement st = db.prepare(
+        "SELECT u.id, u.uname, u.email, u.salt, u.pwkey, u.iterations, r.salt, r.pwkey, r.iterations"
+        " FROM users u LEFT JOIN password_resets r ON r.user_id = u.id AND r.created > ? WHERE u.email = ?");
+    st.bind(1, Service::now() - AccountHandlers::resetLifetime).bind(2, email);
+    if (!st.step()) return std::nullopt;
+    StoredPassword out;
+    out.user = User{st.integer(0), st.text(1), st.text(2)};
+    out.current = Accounts::Key{st.blob(3), st.blob(4), static_cast<int>(st.integer(5))};
+    if (!st.isNull(6)) out.reset = Accounts::Key{st.blob(6), st.blob(7), static_cast<int>(st.integer(8))};
+    return out;
+}
+
 ServiceReply userLogin(Service& service, const ServiceRequest& request, Database& db) {
     std::string email = loginEmail(request);
     std::string pwhash = Validate::lower(request.get("pwhash"));
     if (!Validate::isEmail(email)) return Replies::badParam("email");
     if (!Validate::isPasswordHash(pwhash)) return Replies::badParam("pwhash");
-    Statement st = db.prepare("SELECT id, uname, email, salt, pwkey, iterations FROM users WHERE email = ?");
-    st.bind(1, email);
-    if (!st.step()) {
+    auto& guards = service.guards();
+    std::string account = Validate::lower(email);
+    if (!guards.clientLogins.tryAttempt(request.remoteAddress)) return loginBackedOff();
+    if (!guards.accountLogins.tryAttempt(account)) {
+        guards.clientLogins.succeeded(request.remoteAddress, false);
+        return loginBackedOff();
+    }
+    auto stored = storedPassword(db, email);
+    if (!stored) {
         // Same work as a real check, so the reply time does not tell which addresses exist.
         Accounts::matches(pwhash, "unknown-account", std::string(32, '\0'), Accounts::kdfIterations);
-        return Replies::fail("[ERR_LOGIN]", "The email or password was entered incorrectly.", 401);
+        return loginRefused();
     }
-    User user{st.integer(0), st.text(1), st.text(2)};
-    std::string salt = st.blob(3), key = st.blob(4);
-    int iterations = static_cast<int>(st.integer(5));
-    if (!Accounts::matches(pwhash, salt, key, iterations)) {
-        return Replies::fail("[ERR_LOGIN]", "The email or password was entered incorrectly.", 401);
+    bool usedReset = false;
+    if (!Accounts::matches(pwhash, stored->current.salt, stored->current.key, stored->current.iterations)) {
+        if (!stored->reset || !Accounts::matches(pwhash, stored->reset->salt, stored->reset->key, stored->reset->iterations))
+            return loginRefused();
+        usedReset = true;
     }
-    std::string auth = service.createSession(db, user.id);
-    ServerLog::info("login of user " + std::to_string(user.id));
+    guards.accountLogins.succeeded(account, true);
+    guards.clientLogins.succeeded(request.remoteAddress, false);
+    const User& user = stored->user;
+    std::string auth;
+    {
+        Transaction tx(db);
+        if (usedReset) {
+            // The mailed password is used for the first time: from now on it is the only one,
+            // and sessions opened with the old one end.
+            const Accounts::Key& key = *stored->reset;
+            db.prepare("UPDATE users SET salt = ?, pwkey = ?, iterations = ? WHERE id = ?")
+                .bindBlob(1, key.salt.data(), key.salt.size())
+                .bindBlob(2, key.key.data(), key.key.size())
+                .bind(3, key.iterations)
+                .bind(4, user.id)
+                .run();
+            db.prepare("DELETE FROM password_resets WHERE user_id = ?").bind(1, user.id).run();
+            db.prepare("DELETE FROM sessions WHERE user_id = ?").bind(1, user.id).run();
+        }
+        auth = service.createSession(db, user.id);
+        tx.commit();
+    }
+    ServerLog::info("login of user " + std::to_string(user.id) + (usedReset ? " with a reset password" : ""));
     JsonWriter w;
     w.beginObject().member("stat", "OK");
     writeLoginMembers(w, db, user, auth);
@@ -104,28 +162,36 @@ ServiceReply createAccount(Service& service, const ServiceRequest& request, Data
 ServiceReply resetPassword(Service& service, const ServiceRequest& request, Database& db) {
     std::string email = loginEmail(request);
     if (!Validate::isEmail(email)) return Replies::badParam("email");
+    auto& guards = service.guards();
+    if (!guards.clientResets.take(request.remoteAddress) || !guards.accountResets.take(Validate::lower(email)))
+        return Replies::fail("[ERR_LIMIT]", "Too many password resets were asked for. Please try again later.", 429);
+    std::int64_t id = 0;
+    std::string stored;
+    {
+        Statement find = db.prepare("SELECT id, email FROM users WHERE email = ?");
+        find.bind(1, email);
+        if (!find.step()) return Replies::fail("[ERR_NOTFOUND]", "No account was found with this email address.", 404);
+        id = find.integer(0);
+        stored = find.text(1);
+    }
     static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     std::string password;
     for (int i = 0; i < 10; ++i) password.push_back(alphabet[Crypto::randomBelow(sizeof alphabet - 1)]);
     Accounts::Key key = Accounts::derive(Accounts::appHash(password));
-    Transaction tx(db);
-    Statement find = db.prepare("SELECT id, email FROM users WHERE email = ?");
-    find.bind(1, email);
-    if (!find.step()) return Replies::fail("[ERR_NOTFOUND]", "No account was found with this email address.", 404);
-    std::int64_t id = find.integer(0);
-    std::string stored = find.text(1);
-    db.prepare("UPDATE users SET salt = ?, pwkey = ?, iterations = ? WHERE id = ?")
-        .bindBlob(1, key.salt.data(), key.salt.size())
-        .bindBlob(2, key.key.data(), key.key.size())
-        .bind(3, key.iterations)
-        .bind(4, id)
+    // Anyone may ask for a reset of any address: the old password and the sessions stay
+    // until the mailed password is used, so a reset alone locks nobody out.
+    db.prepare("INSERT OR REPLACE INTO password_resets (user_id, salt, pwkey, iterations, created) VALUES (?, ?, ?, ?, ?)")
+        .bind(1, id)
+        .bindBlob(2, key.salt.data(), key.salt.size())
+        .bindBlob(3, key.key.data(), key.key.size())
+        .bind(4, key.iterations)
+        .bind(5, Service::now())
         .run();
-    db.prepare("DELETE FROM sessions WHERE user_id = ?").bind(1, id).run();
     Accounts::deliverMail(service.files().dataDir(), stored, "Your Zedezada password was reset",
-                          "Your password has been reset. Your new password is: " + password +
-                              "\r\n\r\nPlease log in and change it in My Account.");
-    tx.commit();
-    ServerLog::info("password of user " + std::to_string(id) + " reset");
+                          "A new password was asked for your Zedezada account. Your new password is: " + password +
+                              "\r\n\r\nYour old password keeps working until you log in with the new one. If you did not"
+                              " ask for a new password, ignore this e-mail.\r\n\r\nPlease log in and change it in My Account.");
+    ServerLog::info("password reset mailed to user " + std::to_string(id));
     return Replies::ok();
 }
 
@@ -166,9 +232,13 @@ ServiceReply updateAccount(Service& service, const ServiceRequest& request, Data
         return Replies::badParam("npw");
     std::optional<Accounts::Key> key;
     if (changePassword) {
-        Statement st = db.prepare("SELECT salt, pwkey, iterations FROM users WHERE id = ?");
-        st.bind(1, user->id);
-        if (!st.step() || !Accounts::matches(cpw, st.blob(0), st.blob(1), static_cast<int>(st.integer(2))))
+        std::optional<Accounts::Key> current;
+        {
+            Statement st = db.prepare("SELECT salt, pwkey, iterations FROM users WHERE id = ?");
+            st.bind(1, user->id);
+            if (st.step()) current = Accounts::Key{st.blob(0), st.blob(1), static_cast<int>(st.integer(2))};
+        }
+        if (!current || !Accounts::matches(cpw, current->salt, current->key, current->iterations))
             return Replies::fail("[ERR_PASSWORD]", "The current password is not correct", 403);
         key = Accounts::derive(npw);
     }
@@ -179,6 +249,7 @@ ServiceReply updateAccount(Service& service, const ServiceRequest& request, Data
         db.prepare("UPDATE users SET gender = ? WHERE id = ?").bind(1, gender).bind(2, user->id).run();
     }
     if (key) {
+        db.prepare("DELETE FROM password_resets WHERE user_id = ?").bind(1, user->id).run();
         db.prepare("UPDATE users SET salt = ?, pwkey = ?, iterations = ? WHERE id = ?")
             .bindBlob(1, key->salt.data(), key->salt.size())
             .bindBlob(2, key->key.data(), key->key.size())

@@ -8,6 +8,8 @@ class Service;
 class AccountHandlers {
 public:
     static void install(Service& service);
+    // How long a mailed password stays usable (seconds).
+    static constexpr long long resetLifetime = 24 * 3600;
 };
 
 } // namespace server

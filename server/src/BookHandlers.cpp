@@ -30,13 +30,22 @@ ServiceReply submitBookData(Service& service, const ServiceRequest& request, Dat
     if (document.empty() || document.size() > BookHandlers::maxDocumentBytes) return Replies::badParam("EvtData");
     Json::Value root;
     Json::CharReaderBuilder builder;
+    // A photobook document nests a few levels; deeper is not one (and JsonCpp throws).
+    builder["stackLimit"] = 64;
     std::string errors;
     std::istringstream in(document);
-    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return Replies::badParam("EvtData");
+    bool parsed = false;
+    try {
+        parsed = Json::parseFromStream(builder, in, &root, &errors);
+    } catch (const Json::Exception&) {
+    }
+    if (!parsed || !root.isObject()) return Replies::badParam("EvtData");
     const Json::Value& pages = root["Pages"];
     if (!pages.isArray() || pages.size() < 2 || pages.size() > static_cast<unsigned>(BookRenderer::maxPages))
         return Replies::badParam("EvtData");
     if (root.isMember("EvtID") && root["EvtID"].asString() != access->event.evtID) return Replies::badParam("EvtData");
+    if (!service.books().hasRoomFor(user->id))
+        return Replies::fail("[ERR_BUSY]", "Too many photobooks are being made. Please try again in a few minutes.", 429);
     std::string token = Crypto::randomHex(16);
     std::string folder = service.books().folderOf(token);
     FileStore::makeDirectory(folder);
@@ -45,7 +54,7 @@ ServiceReply submitBookData(Service& service, const ServiceRequest& request, Dat
         .bind(1, token).bind(2, access->event.id).bind(3, user->id).bind(4, document).bind(5, Service::now())
         .run();
     std::int64_t id = db.lastInsertId();
-    service.books().enqueue(id);
+    service.books().enqueue(id, user->id);
     ServerLog::info("book " + std::to_string(id) + " queued for event " + access->event.evtID);
     JsonWriter w;
     w.beginObject().member("stat", "OK").key("book").beginObject();
@@ -104,6 +113,7 @@ void BookHandlers::install(Service& service) {
     service.add("svcs/book/submitBookData.php", submitBookData);
     // The document travels URI-encoded: up to three bytes for each of its own.
     service.setBodyLimit("svcs/book/submitBookData.php", 3 * BookHandlers::maxDocumentBytes + 64 * 1024);
+    service.setParameterLimit("EvtData", BookHandlers::maxDocumentBytes);
     service.addPrefix("svcs/books/", bookFile);
 }
 

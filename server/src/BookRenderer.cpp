@@ -36,8 +36,14 @@ void BookRenderer::start() {
     m_stopping = false;
     {
         auto db = m_service.pool().borrow();
-        Statement st = db->prepare("SELECT id FROM books WHERE state = 'queued' ORDER BY id");
-        while (st.step()) m_queue.push_back(st.integer(0));
+        Statement st = db->prepare("SELECT id, user_id FROM books WHERE state = 'queued' ORDER BY id");
+        while (st.step()) {
+            std::int64_t user = st.integer(1);
+            auto& queue = m_queues[user];
+            if (queue.empty()) m_turns.push_back(user);
+            queue.push_back(Book{st.integer(0), 0});
+            ++m_count;
+        }
     }
     m_thread = std::thread([this] { run(); });
 }
@@ -46,31 +52,57 @@ void BookRenderer::stop() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
-        m_queue.clear();
+        m_queues.clear();
+        m_turns.clear();
+        m_count = 0;
     }
     m_wake.notify_all();
     if (m_thread.joinable()) m_thread.join();
 }
 
-void BookRenderer::enqueue(std::int64_t bookID) {
+bool BookRenderer::hasRoomFor(std::int64_t userID) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_count >= maxBooks) return false;
+    auto it = m_queues.find(userID);
+    return it == m_queues.end() || it->second.size() < maxBooksPerUser;
+}
+
+void BookRenderer::enqueue(std::int64_t bookID, std::int64_t userID) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(bookID);
+        auto& queue = m_queues[userID];
+        if (queue.empty()) m_turns.push_back(userID);
+        queue.push_back(Book{bookID, 0});
+        ++m_count;
     }
     m_wake.notify_one();
 }
 
 void BookRenderer::run() {
     while (true) {
-        std::int64_t id = 0;
+        std::int64_t user = 0;
+        Book book;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            m_wake.wait(lock, [this] { return m_stopping || !m_turns.empty(); });
             if (m_stopping) return;
-            id = m_queue.front();
-            m_queue.pop_front();
+            user = m_turns.front();
+            m_turns.pop_front();
+            book = m_queues[user].front();
         }
-        render(id);
+        bool more = renderPage(book);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping) return; // a book not finished stays queued in the database
+        auto it = m_queues.find(user);
+        if (it == m_queues.end() || it->second.empty()) continue;
+        if (more) {
+            it->second.front() = book;
+        } else {
+            it->second.pop_front();
+            --m_count;
+        }
+        if (it->second.empty()) m_queues.erase(it);
+        else m_turns.push_back(user); // the next user's turn first
     }
 }
 
@@ -91,30 +123,36 @@ std::optional<std::string> assetFile(Database& db, std::int64_t eventID, const s
 
 } // namespace
 
-void BookRenderer::render(std::int64_t bookID) {
+bool BookRenderer::renderPage(Book& book) {
     auto db = m_service.pool().borrow();
     std::string token, document;
     std::int64_t eventID = 0;
     {
         Statement st = db->prepare("SELECT token, document, event_id FROM books WHERE id = ? AND state = 'queued'");
-        st.bind(1, bookID);
-        if (!st.step()) return;
+        st.bind(1, book.id);
+        if (!st.step()) return false;
         token = st.text(0);
         document = st.text(1);
         eventID = st.integer(2);
     }
-    if (!isToken(token)) return;
+    if (!isToken(token)) return false;
     std::string folder = folderOf(token);
-    bool ok = false;
-    int done = 0;
     try {
         FileStore::makeDirectory(folder);
+        // The document is read again for every page rather than kept, so that books
+        // waiting their turn hold no memory.
         Json::Value root;
         Json::CharReaderBuilder builder;
+        builder["stackLimit"] = 64;
         std::string errors;
         std::istringstream in(document);
         if (!Json::parseFromStream(builder, in, &root, &errors)) throw std::runtime_error("unreadable document");
         const Json::Value& pages = root["Pages"];
+        if (!pages.isArray() || pages.size() > static_cast<Json::ArrayIndex>(maxPages)) throw std::runtime_error("bad page list");
+        if (static_cast<Json::ArrayIndex>(book.nextPage) >= pages.size()) {
+            finish(book.id, folder, book.nextPage > 0, book.nextPage);
+            return false;
+        }
         bool hard = root.get("BookType", "").asString() == "kBookType_HardCover";
         int side = hard ? 2550 : 1932; // print heights of a page in pixels
         std::string theme = root.get("Theme", "").asString();
@@ -142,26 +180,28 @@ void BookRenderer::render(std::int64_t bookID) {
             if (!bytes) return std::nullopt;
             return ImageCodec::decode(*bytes, maxSide);
         };
-        for (Json::ArrayIndex i = 0; i < pages.size(); ++i) {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_stopping) return; // stays queued; rendered again after the next start
-            }
-            Canvas canvas = BookPage::render(pages[i], side, theme, text, resolve);
-            std::string jpeg = ImageCodec::encodeJpeg(canvas, 88);
-            if (jpeg.empty()) throw std::runtime_error("page encoding failed");
-            char name[32];
-            std::snprintf(name, sizeof name, "/page_%03d.jpg", static_cast<int>(i + 1));
-            FileStore::writeAtomic(folder + name, jpeg);
-            done = static_cast<int>(i + 1);
-            FileStore::writeAtomic(folder + "/BookPageIndex.txt", std::to_string(done));
-        }
-        ok = done > 0;
+        Json::ArrayIndex i = static_cast<Json::ArrayIndex>(book.nextPage);
+        Canvas canvas = BookPage::render(pages[i], side, theme, text, resolve);
+        std::string jpeg = ImageCodec::encodeJpeg(canvas, 88);
+        if (jpeg.empty()) throw std::runtime_error("page encoding failed");
+        char name[32];
+        std::snprintf(name, sizeof name, "/page_%03d.jpg", static_cast<int>(i + 1));
+        FileStore::writeAtomic(folder + name, jpeg);
+        book.nextPage = static_cast<int>(i + 1);
+        FileStore::writeAtomic(folder + "/BookPageIndex.txt", std::to_string(book.nextPage));
+        if (static_cast<Json::ArrayIndex>(book.nextPage) < pages.size()) return true;
+        finish(book.id, folder, true, book.nextPage);
     } catch (const std::exception& e) {
-        ServerLog::error("book " + std::to_string(bookID) + " failed: " + e.what());
+        ServerLog::error("book " + std::to_string(book.id) + " failed: " + e.what());
+        finish(book.id, folder, false, book.nextPage);
     }
+    return false;
+}
+
+void BookRenderer::finish(std::int64_t bookID, const std::string& folder, bool ok, int done) {
     try {
         // The state first: a client that reads "DONE" may ask for the page list at once.
+        auto db = m_service.pool().borrow();
         db->prepare("UPDATE books SET state = ?, pages = ? WHERE id = ?")
             .bind(1, ok ? "done" : "fail").bind(2, done).bind(3, bookID).run();
         FileStore::writeAtomic(folder + "/BookPageIndex.txt", ok ? "DONE" : "FAIL");

@@ -8,6 +8,7 @@
 #include "Service.h"
 #include "TextPainter.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,19 @@ Canvas drawCard(int n, TextPainter& text) {
     return c;
 }
 
+// The cards are the same for every new database: drawn and encoded once per process and
+// kept, so later seeds (a service restarted, another data folder) only write them.
+const std::vector<std::string>& encodedCards() {
+    static std::mutex mutex;
+    static std::vector<std::string> cards;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (cards.empty()) {
+        TextPainter text;
+        for (int n = 0; n < DemoContent::cardCount; ++n) cards.push_back(ImageCodec::encodeJpeg(drawCard(n, text), 85));
+    }
+    return cards;
+}
+
 } // namespace
 
 void DemoContent::seed(Database& db, FileStore& files) {
@@ -54,9 +68,8 @@ void DemoContent::seed(Database& db, FileStore& files) {
         if (!st.step() || st.integer(1) > 0) return;
         eventID = st.integer(0);
     }
-    TextPainter text;
     std::vector<std::string> names;
-    for (int n = 0; n < cardCount; ++n) names.push_back(files.store(ImageCodec::encodeJpeg(drawCard(n, text), 85), "jpg"));
+    for (const std::string& card : encodedCards()) names.push_back(files.store(card, "jpg"));
     Transaction tx(db);
     for (int n = 0; n < cardCount; ++n) {
         db.prepare("INSERT INTO event_images (event_id, kind, idx, file, mime, sender_id, created)"

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,9 +45,20 @@ FileStore::FileStore(std::string dataDir)
 }
 
 void FileStore::makeDirectory(const std::string& path) {
+    // Every level made here is private (0700), not only the last: "books/<token>" must
+    // not leave "books/" readable by others.
+    std::vector<std::filesystem::path> missing;
     std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    if (ec) throw StorageError("cannot create folder " + path + ": " + ec.message());
+    for (std::filesystem::path p = path; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
+            throw StorageError("cannot create folder " + it->string() + ": " + std::strerror(errno));
+        ::chmod(it->c_str(), 0700);
+    }
+    if (!std::filesystem::is_directory(path, ec)) throw StorageError("cannot create folder " + path + ": not a folder");
     ::chmod(path.c_str(), 0700);
 }
 

@@ -1,6 +1,10 @@
 #include "ImageCodec.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <csetjmp>
+#include <cstdlib>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -24,27 +28,90 @@ void jpegNoOutput(j_common_ptr) {}
 bool isJpeg(std::string_view b) { return b.size() > 3 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8 && static_cast<unsigned char>(b[2]) == 0xFF; }
 bool isPng(std::string_view b) { return b.size() > 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(b.data()), 0, 8) == 0; }
 
+// Memory for decodes that need a lot of it (whole-picture buffers), shared by every
+// request thread and the book renderer: a decode waits until its share is free.
+class DecodeBudget {
+public:
+    static constexpr std::size_t capacity = 128u * 1024 * 1024;
+    class Hold {
+    public:
+        explicit Hold(std::size_t bytes) : m_bytes(std::min(bytes, capacity)) {
+            if (m_bytes < 1024 * 1024) {
+                m_bytes = 0; // small ones are not worth the wait
+                return;
+            }
+            std::unique_lock<std::mutex> lock(mutex());
+            wake().wait(lock, [this] { return used() + m_bytes <= capacity; });
+            used() += m_bytes;
+        }
+        ~Hold() {
+            if (m_bytes == 0) return;
+            {
+                std::lock_guard<std::mutex> lock(mutex());
+                used() -= m_bytes;
+            }
+            wake().notify_all();
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        std::size_t m_bytes;
+    };
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::condition_variable& wake() {
+        static std::condition_variable c;
+        return c;
+    }
+    static std::size_t& used() {
+        static std::size_t u = 0;
+        return u;
+    }
+};
+
+bool withinBudget(std::uint64_t w, std::uint64_t h) {
+    return w > 0 && h > 0 && w <= static_cast<std::uint64_t>(ImageCodec::maxSide) &&
+           h <= static_cast<std::uint64_t>(ImageCodec::maxSide) && w * h <= static_cast<std::uint64_t>(ImageCodec::maxPixels);
+}
+
 // Decodes a JPEG; with denominator > 1 libjpeg reduces while decoding (still reading
-// every entropy-coded byte, so damage is found).
-std::optional<Canvas> decodeJpeg(std::string_view bytes, int maxSideHint) {
+// every entropy-coded byte, so damage is found). With keep false the rows go through one
+// scratch row and no picture is kept (a probe).
+std::optional<Canvas> decodeJpeg(std::string_view bytes, int maxSideHint, bool keep, ImageCodec::Refusal& why,
+                                 ImageCodec::Info* size = nullptr) {
     jpeg_decompress_struct info{};
     JpegError error{};
     info.err = jpeg_std_error(&error.mgr);
     error.mgr.error_exit = jpegFail;
     error.mgr.emit_message = jpegQuiet;
     error.mgr.output_message = jpegNoOutput;
-    Canvas* result = nullptr;
     std::optional<Canvas> out;
+    std::vector<unsigned char> scratch;
+    std::optional<DecodeBudget::Hold> hold;
+    why = ImageCodec::Refusal::NotAPicture;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         return std::nullopt;
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 || info.image_height == 0 ||
-        info.image_width > ImageCodec::maxSide || info.image_height > ImageCodec::maxSide) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&info);
         return std::nullopt;
+    }
+    if (!withinBudget(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        why = ImageCodec::Refusal::TooLarge;
+        return std::nullopt;
+    }
+    if (size) {
+        size->width = static_cast<int>(info.image_width);
+        size->height = static_cast<int>(info.image_height);
     }
     info.out_color_space = JCS_RGB;
     if (maxSideHint > 0) {
@@ -54,17 +121,25 @@ std::optional<Canvas> decodeJpeg(std::string_view bytes, int maxSideHint) {
         info.scale_num = 1;
         info.scale_denom = denom;
     }
+    // Pictures in several scans keep every coefficient of the whole picture until the end.
+    std::size_t pixels = static_cast<std::size_t>(info.image_width) * info.image_height;
+    std::size_t need = jpeg_has_multiple_scans(&info) ? pixels * static_cast<std::size_t>(info.num_components) * 2 : 0;
+    jpeg_calc_output_dimensions(&info);
+    if (keep) need += static_cast<std::size_t>(info.output_width) * info.output_height * 3;
+    hold.emplace(need);
     jpeg_start_decompress(&info);
-    out.emplace(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
-    result = &*out;
+    if (keep) out.emplace(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    else scratch.resize(static_cast<std::size_t>(info.output_width) * info.output_components);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW rowPointer = result->row(static_cast<int>(info.output_scanline));
+        JSAMPROW rowPointer = keep ? out->row(static_cast<int>(info.output_scanline)) : scratch.data();
         jpeg_read_scanlines(&info, &rowPointer, 1);
     }
     jpeg_finish_decompress(&info);
     bool damaged = error.mgr.num_warnings > 0;
     jpeg_destroy_decompress(&info);
     if (damaged) return std::nullopt; // premature end of data and the like
+    why = ImageCodec::Refusal::None;
+    if (!keep) out.emplace(); // an empty canvas: read through, nothing kept
     return out;
 }
 
@@ -82,12 +157,20 @@ void pngRead(png_structp png, png_bytep data, png_size_t length) {
 
 void pngWarn(png_structp, png_const_charp) {}
 
-std::optional<Canvas> decodePng(std::string_view bytes) {
+// Decodes a PNG. Without keep the rows pass through one scratch row (a probe); with a
+// factor above 1 every factor x factor block becomes one pixel as the rows arrive, so
+// only the reduced picture is held (interlaced pictures need the whole one first).
+std::optional<Canvas> decodePng(std::string_view bytes, int maxSideHint, bool keep, ImageCodec::Refusal& why,
+                                ImageCodec::Info* size = nullptr) {
+    why = ImageCodec::Refusal::NotAPicture;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, pngWarn);
     if (!png) return std::nullopt;
     png_infop info = png_create_info_struct(png);
     PngSource source{bytes, 0};
     std::optional<Canvas> out;
+    std::vector<std::uint8_t> scratch;
+    std::vector<std::uint32_t> sums;
+    std::optional<DecodeBudget::Hold> hold;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         return std::nullopt;
@@ -95,27 +178,72 @@ std::optional<Canvas> decodePng(std::string_view bytes) {
     png_set_read_fn(png, &source, pngRead);
     png_read_info(png, info);
     png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    if (w == 0 || h == 0 || w > ImageCodec::maxSide || h > ImageCodec::maxSide) {
+    if (!withinBudget(w, h)) {
         png_destroy_read_struct(&png, &info, nullptr);
+        why = ImageCodec::Refusal::TooLarge;
         return std::nullopt;
+    }
+    if (size) {
+        size->width = static_cast<int>(w);
+        size->height = static_cast<int>(h);
     }
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_color_16 white{0, 255, 255, 255, 255};
     png_set_background(png, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
-    png_set_interlace_handling(png);
+    bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 3) {
         png_destroy_read_struct(&png, &info, nullptr);
         return std::nullopt;
     }
-    out.emplace(static_cast<int>(w), static_cast<int>(h));
-    std::vector<png_bytep> rows(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = out->row(static_cast<int>(y));
-    png_read_image(png, rows.data());
+    int factor = 1;
+    if (keep && maxSideHint > 0 && !interlaced) {
+        int side = static_cast<int>(std::max(w, h));
+        factor = std::max(1, side / maxSideHint);
+    }
+    if (!keep) {
+        // Every pass of every row through one buffer: all the data is read and checked.
+        scratch.resize(static_cast<std::size_t>(w) * 3);
+        for (int pass = 0; pass < passes; ++pass) {
+            for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, scratch.data(), nullptr);
+        }
+        out.emplace();
+    } else if (factor == 1) {
+        hold.emplace(static_cast<std::size_t>(w) * h * 3);
+        out.emplace(static_cast<int>(w), static_cast<int>(h));
+        std::vector<png_bytep> rows(h);
+        for (png_uint_32 y = 0; y < h; ++y) rows[y] = out->row(static_cast<int>(y));
+        png_read_image(png, rows.data());
+    } else {
+        int ow = static_cast<int>((w + static_cast<unsigned>(factor) - 1) / static_cast<unsigned>(factor));
+        int oh = static_cast<int>((h + static_cast<unsigned>(factor) - 1) / static_cast<unsigned>(factor));
+        out.emplace(ow, oh);
+        scratch.resize(static_cast<std::size_t>(w) * 3);
+        sums.assign(static_cast<std::size_t>(ow) * 3, 0);
+        std::vector<std::uint32_t> counts(static_cast<std::size_t>(ow), 0);
+        for (png_uint_32 y = 0; y < h; ++y) {
+            png_read_row(png, scratch.data(), nullptr);
+            for (png_uint_32 x = 0; x < w; ++x) {
+                std::size_t o = x / static_cast<unsigned>(factor);
+                for (int c = 0; c < 3; ++c) sums[o * 3 + static_cast<std::size_t>(c)] += scratch[x * 3 + static_cast<std::size_t>(c)];
+                ++counts[o];
+            }
+            bool lastOfBlock = (y + 1) % static_cast<unsigned>(factor) == 0 || y + 1 == h;
+            if (!lastOfBlock) continue;
+            std::uint8_t* dst = out->row(static_cast<int>(y / static_cast<unsigned>(factor)));
+            for (std::size_t o = 0; o < static_cast<std::size_t>(ow); ++o) {
+                for (int c = 0; c < 3; ++c) dst[o * 3 + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(sums[o * 3 + static_cast<std::size_t>(c)] / std::max(1u, counts[o]));
+            }
+            std::fill(sums.begin(), sums.end(), 0);
+            std::fill(counts.begin(), counts.end(), 0);
+        }
+    }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    why = ImageCodec::Refusal::None;
     return out;
 }
 
@@ -127,27 +255,28 @@ void pngFlush(png_structp) {}
 
 } // namespace
 
-std::optional<ImageCodec::Info> ImageCodec::probe(std::string_view bytes) {
+std::optional<ImageCodec::Info> ImageCodec::probe(std::string_view bytes, Refusal* why) {
     Info info;
-    std::optional<Canvas> canvas;
+    Refusal refusal = Refusal::NotAPicture;
+    std::optional<Canvas> checked;
     if (isJpeg(bytes)) {
-        canvas = decodeJpeg(bytes, 64);
+        checked = decodeJpeg(bytes, 64, false, refusal, &info);
         info.mime = "image/jpeg";
         info.extension = "jpg";
     } else if (isPng(bytes)) {
-        canvas = decodePng(bytes);
+        checked = decodePng(bytes, 0, false, refusal, &info);
         info.mime = "image/png";
         info.extension = "png";
     }
-    if (!canvas) return std::nullopt;
-    info.width = canvas->width();
-    info.height = canvas->height();
+    if (why) *why = checked ? Refusal::None : refusal;
+    if (!checked) return std::nullopt;
     return info;
 }
 
 std::optional<Canvas> ImageCodec::decode(std::string_view bytes, int maxSideHint) {
-    if (isJpeg(bytes)) return decodeJpeg(bytes, maxSideHint);
-    if (isPng(bytes)) return decodePng(bytes);
+    Refusal ignored;
+    if (isJpeg(bytes)) return decodeJpeg(bytes, maxSideHint, true, ignored);
+    if (isPng(bytes)) return decodePng(bytes, maxSideHint, true, ignored);
     return std::nullopt;
 }
 

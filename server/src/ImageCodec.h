@@ -2,14 +2,17 @@
 
 #include "Canvas.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace server {
 
-// JPEG and PNG through libjpeg and libpng. Uploads are decoded in full (at reduced scale
-// for JPEG) so that a truncated or disguised file is refused before anything is stored.
+// JPEG and PNG through libjpeg and libpng. Uploads are read through to the end (JPEG at
+// reduced scale, PNG one row at a time) so that a truncated or disguised file is refused
+// before anything is stored. A picture over the pixel budget is refused from its header,
+// and decodes that need much memory take turns, so memory stays bounded whatever arrives.
 class ImageCodec {
 public:
     struct Info {
@@ -19,10 +22,13 @@ public:
         int height = 0;
     };
     static constexpr int maxSide = 12000;
+    static constexpr std::int64_t maxPixels = 40'000'000;
 
-    // Checks the bytes are a whole JPEG or PNG picture of a sane size.
-    static std::optional<Info> probe(std::string_view bytes);
-    // Full decode to RGB; maxSideHint lets JPEG decode at a reduced scale.
+    enum class Refusal { None, NotAPicture, TooLarge };
+    // Checks the bytes are a whole JPEG or PNG picture within the budget; why says why not.
+    static std::optional<Info> probe(std::string_view bytes, Refusal* why = nullptr);
+    // Decode to RGB; with maxSideHint the result may be reduced to about that size
+    // (never below it), which JPEG and PNG both do while decoding.
     static std::optional<Canvas> decode(std::string_view bytes, int maxSideHint = 0);
     static std::string encodePng(const Canvas& canvas);
     static std::string encodeJpeg(const Canvas& canvas, int quality);

@@ -5,6 +5,7 @@
 #include "ImageCodec.h"
 #include "Memos.h"
 #include "Replies.h"
+#include "Schema.h"
 #include "ServerLog.h"
 #include "StorageError.h"
 #include "Service.h"
@@ -135,10 +136,21 @@ ServiceReply getPicture(Service& service, const ServiceRequest& request, Databas
     return memoPicture(service, db, c, *idx);
 }
 
+// Every account may add cards to the demonstration event, which nobody manages: there the
+// uploader of a card may take it away again.
+bool ownDemonstrationCard(Database& db, const Context& c, std::int64_t idx) {
+    if (c.target != Target::Event || c.event->event.evtID != Schema::demoEventID) return false;
+    Statement st = db.prepare("SELECT sender_id FROM event_images WHERE event_id = ? AND kind = 'evt' AND idx = ?");
+    st.bind(1, c.event->event.id).bind(2, idx);
+    return st.step() && !st.isNull(0) && st.integer(0) == c.user.id;
+}
+
 ServiceReply removeEventImage(Service& service, const ServiceRequest& request, Database& db) {
     Context c;
-    if (auto refusal = resolve(service, request, db, c, EventAccess::ManageImages)) return *refusal;
+    if (auto refusal = resolve(service, request, db, c, EventAccess::View)) return *refusal;
     auto idx = imageID(request);
+    if (c.event && !c.event->allows(EventAccess::ManageImages) && !(idx && ownDemonstrationCard(db, c, *idx)))
+        return Replies::forbidden();
     if (!idx) return Replies::badParam("imgID");
     if (c.event) {
         const char* kind = kindOf(c.target);
@@ -245,7 +257,10 @@ ServiceReply uploadMemo(Service& service, const ServiceRequest& request, Databas
         if (Crypto::sha256Hex(request.body).compare(0, 12, Validate::lower(imgHash)) != 0)
             return Replies::fail("[ERR_UPFAIL]", "the picture arrived damaged, please retry", 400);
     }
-    auto info = ImageCodec::probe(request.body);
+    ImageCodec::Refusal why = ImageCodec::Refusal::None;
+    auto info = ImageCodec::probe(request.body, &why);
+    if (why == ImageCodec::Refusal::TooLarge)
+        return Replies::fail("[ERR_TOOBIG]", "the picture has more than 40 megapixels", 413);
     if (!info) return Replies::fail("[ERR_IMAGE]", "the body is not a whole JPEG or PNG picture", 415);
 
     // The digest names the card: an upload retried after an uncertain failure finds the one it made.
@@ -348,6 +363,9 @@ void ImageHandlers::install(Service& service) {
     service.add("svcs/images/uploadMemo.php", uploadMemo);
     // Slightly over the picture limit, so that a picture just over it gets the app's refusal.
     service.setBodyLimit("svcs/images/uploadMemo.php", maxUploadBytes + 1024 * 1024);
+    // The gallery's order of a large event.
+    service.setParameterLimit("EvtMask", 100000);
+    service.setParameterLimit("dispOrd", 800000);
     service.add("svcs/images/getMemoList.php", getMemoList);
 }
 

@@ -43,20 +43,28 @@ ServiceReply invitePage(Service&, const ServiceRequest& request, Database& db) {
         return Replies::html(404, page("Invitation not found", "<p>This invitation link is not valid.</p>"));
     }
     std::string lowerHash = Validate::lower(hash);
-    Statement st = db.prepare(
-        "SELECT i.id, i.status, i.inv_type, i.message, i.expires, i.recipient_email, s.uname,"
-        " COALESCE(e.name, ''), COALESCE(e.loc, ''), COALESCE(e.start_time, ''), COALESCE(e.short_code, '')"
-        " FROM invites i JOIN users s ON s.id = i.sender_id LEFT JOIN events e ON e.id = i.event_id WHERE i.hash = ?");
-    st.bind(1, lowerHash);
-    if (!st.step()) {
-        return Replies::html(404, page("Invitation not found", "<p>This invitation link is not valid.</p>"));
+    std::int64_t id = 0;
+    int status = 0;
+    bool eventInvite = false, expired = false;
+    std::string message, email, sender, eventName, loc, start, code;
+    {
+        // Read and let go before the writes below: a read left open would keep them
+        // from taking the write lock while others write.
+        Statement st = db.prepare(
+            "SELECT i.id, i.status, i.inv_type, i.message, i.expires, i.recipient_email, s.uname,"
+            " COALESCE(e.name, ''), COALESCE(e.loc, ''), COALESCE(e.start_time, ''), COALESCE(e.short_code, '')"
+            " FROM invites i JOIN users s ON s.id = i.sender_id LEFT JOIN events e ON e.id = i.event_id WHERE i.hash = ?");
+        st.bind(1, lowerHash);
+        if (!st.step()) {
+            return Replies::html(404, page("Invitation not found", "<p>This invitation link is not valid.</p>"));
+        }
+        id = st.integer(0);
+        status = static_cast<int>(st.integer(1));
+        eventInvite = st.integer(2) == 1;
+        message = st.text(3), email = st.text(5), sender = st.text(6);
+        eventName = st.text(7), loc = st.text(8), start = st.text(9), code = st.text(10);
+        expired = st.integer(4) <= Service::now();
     }
-    std::int64_t id = st.integer(0);
-    int status = static_cast<int>(st.integer(1));
-    bool eventInvite = st.integer(2) == 1;
-    std::string message = st.text(3), email = st.text(5), sender = st.text(6);
-    std::string eventName = st.text(7), loc = st.text(8), start = st.text(9), code = st.text(10);
-    bool expired = st.integer(4) <= Service::now();
 
     if (request.method == "POST" && request.get("action") == "optout") {
         db.prepare("INSERT OR IGNORE INTO optouts (email, created) VALUES (?, ?)").bind(1, email).bind(2, Service::now()).run();

@@ -152,6 +152,17 @@ CREATE UNIQUE INDEX memos_hash ON memos(sender_id, recipient_id, img_hash)
     WHERE img_hash IS NOT NULL AND sender_deleted = 0 AND recipient_deleted = 0;
 )SQL";
 
+// A reset password waits here until it is first used; the old one keeps working till then.
+const char* const kVersion3 = R"SQL(
+CREATE TABLE password_resets (
+    user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    salt BLOB NOT NULL,
+    pwkey BLOB NOT NULL,
+    iterations INTEGER NOT NULL,
+    created INTEGER NOT NULL
+);
+)SQL";
+
 void seed(Database& db) {
     const char* types[] = {"Birthday", "Wedding", "Memorial", "Anniversary", "Graduation",
                            "Party", "Holiday", "Reunion", "Other"};
@@ -199,6 +210,13 @@ void Schema::migrate(Database& db) {
         db.exec("PRAGMA user_version = 2");
         tx.commit();
         ServerLog::info("database at schema 2");
+    }
+    if (current < 3) {
+        Transaction tx(db);
+        db.exec(kVersion3);
+        db.exec("PRAGMA user_version = 3");
+        tx.commit();
+        ServerLog::info("database at schema 3");
     }
 }
 

@@ -16,13 +16,18 @@
 #include "ServerLog.h"
 #include "Validate.h"
 
+#include <json/json.h>
+
+#include <chrono>
 #include <ctime>
 #include <set>
+#include <thread>
 
 namespace server {
 
 namespace {
 constexpr std::int64_t kSessionLifetime = 30LL * 24 * 3600;
+constexpr int kBusyRetries = 5;
 }
 
 Service::Service(const std::string& dataDir) : m_pool(dataDir + "/service.db"), m_files(dataDir) {
@@ -66,6 +71,26 @@ std::size_t Service::bodyLimit(const std::string& path) const {
     return it == m_bodyLimits.end() ? defaultBodyLimit : it->second;
 }
 
+std::size_t Service::parameterLimit(const std::string& name) const {
+    auto it = m_parameterLimits.find(name);
+    return it == m_parameterLimits.end() ? defaultParameterLimit : it->second;
+}
+
+// Checks every parameter before any handler sees it: a bounded count, each value within
+// its cap, and all of it well-formed UTF-8 (other users' apps parse what is stored).
+std::optional<ServiceReply> Service::checkParameters(const ServiceRequest& request) const {
+    // The print partner's client reads real statuses; the app's reads the error object.
+    int status = request.path.rfind("svcs/print/", 0) == 0 ? 400 : 200;
+    auto refuse = [&](const std::string& message) { return Replies::fail("[ERR_PARAM]", message, 400, status); };
+    if (request.params.size() > maxParameters) return refuse("too many parameters");
+    for (const auto& p : request.params) {
+        if (!Validate::isUtf8(p.first)) return refuse("a parameter name is not UTF-8 text");
+        if (p.second.size() > parameterLimit(p.first)) return refuse("parameter too long: " + p.first);
+        if (!Validate::isUtf8(p.second)) return refuse("parameter is not UTF-8 text: " + p.first);
+    }
+    return std::nullopt;
+}
+
 ServiceReply Service::handle(const ServiceRequest& request) {
     const Handler* handler = nullptr;
     auto it = m_routes.find(request.path);
@@ -82,16 +107,31 @@ ServiceReply Service::handle(const ServiceRequest& request) {
     if (!handler) {
         return Replies::fail("[ERR_NOTFOUND]", "no such endpoint", 404, 404);
     }
-    try {
-        auto db = m_pool.borrow();
-        return (*handler)(*this, request, *db);
-    } catch (const StorageError& e) {
-        // Nothing was committed; the caller may send the same request again.
-        ServerLog::error("storage failure on " + request.path + ": " + e.what());
-        return Replies::fail("[ERR_UPFAIL]", "temporary storage failure, please retry", 503);
-    } catch (const std::exception& e) {
-        ServerLog::error("failure on " + request.path + ": " + e.what());
-        return Replies::fail("[ERR_SERVER]", "internal error", 500, 500);
+    if (auto refusal = checkParameters(request)) return *refusal;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            auto db = m_pool.borrow();
+            return (*handler)(*this, request, *db);
+        } catch (const DatabaseError& e) {
+            // Busy past the time-out, or a read that cannot become a write: nothing was
+            // committed, so the request is simply run again after a pause.
+            if (e.busy() && attempt < kBusyRetries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20 << attempt));
+                continue;
+            }
+            ServerLog::error("storage failure on " + request.path + ": " + e.what());
+            return Replies::fail("[ERR_UPFAIL]", "temporary storage failure, please retry", 503);
+        } catch (const StorageError& e) {
+            // Nothing was committed; the caller may send the same request again.
+            ServerLog::error("storage failure on " + request.path + ": " + e.what());
+            return Replies::fail("[ERR_UPFAIL]", "temporary storage failure, please retry", 503);
+        } catch (const Json::Exception& e) {
+            // JsonCpp throws on input it refuses to read (nesting too deep and the like).
+            return Replies::fail("[ERR_PARAM]", "unreadable JSON", 400);
+        } catch (const std::exception& e) {
+            ServerLog::error("failure on " + request.path + ": " + e.what());
+            return Replies::fail("[ERR_SERVER]", "internal error", 500, 500);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "FileStore.h"
 #include "ReplyCache.h"
 #include "ServiceRequest.h"
+#include "Throttle.h"
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,11 @@ public:
     static constexpr std::size_t defaultBodyLimit = 1024 * 1024;
     std::size_t bodyLimit(const std::string& path) const;
     void setBodyLimit(const std::string& path, std::size_t bytes) { m_bodyLimits[path] = bytes; }
+    // The longest value a parameter of this name may have, on any path.
+    static constexpr std::size_t defaultParameterLimit = 64 * 1024;
+    static constexpr std::size_t maxParameters = 2000;
+    std::size_t parameterLimit(const std::string& name) const;
+    void setParameterLimit(const std::string& name, std::size_t bytes) { m_parameterLimits[name] = bytes; }
 
     DatabasePool& pool() { return m_pool; }
     FileStore& files() { return m_files; }
@@ -63,20 +69,33 @@ public:
     std::optional<User> authenticate(Database& db, const ServiceRequest& request);
     std::string createSession(Database& db, std::int64_t userID);
 
+    // Limits against guessing passwords and mass resets (per account and per client).
+    struct Guards {
+        BackOff accountLogins{5, std::chrono::seconds(300), std::chrono::seconds(900)};
+        BackOff clientLogins{20, std::chrono::seconds(300), std::chrono::seconds(900)};
+        RateLimit accountResets{3, std::chrono::seconds(3600)};
+        RateLimit clientResets{10, std::chrono::seconds(3600)};
+    };
+    Guards& guards() { return m_guards; }
+
     void startBackgroundWork();
     void stopBackgroundWork();
 
     static std::int64_t now();
 
 private:
+    std::optional<ServiceReply> checkParameters(const ServiceRequest& request) const;
+
     Urls m_urls;
     DatabasePool m_pool;
     FileStore m_files;
     std::map<std::string, Handler> m_routes;
     std::map<std::string, Handler> m_prefixRoutes;
     std::map<std::string, std::size_t> m_bodyLimits;
+    std::map<std::string, std::size_t> m_parameterLimits;
     std::unique_ptr<BookRenderer> m_books;
     ReplyCache m_eventLists;
+    Guards m_guards;
     // Sessions looked up since the last committed write, by auth digest.
     struct CachedSession {
         std::uint64_t generation;

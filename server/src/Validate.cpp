@@ -16,24 +16,38 @@ int number(std::string_view s) {
     for (char c : s) v = v * 10 + (c - '0');
     return v;
 }
-bool validUtf8(std::string_view s) {
+}
+
+bool Validate::isUtf8(std::string_view s) {
     std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = s.size();
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    while (i < n) {
+        unsigned char c = byte(i);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
         std::size_t extra;
-        if (c < 0x80) extra = 0;
-        else if ((c >> 5) == 6 && c >= 0xC2) extra = 1;
-        else if ((c >> 4) == 14) extra = 2;
-        else if ((c >> 3) == 30 && c <= 0xF4) extra = 3;
+        // The range of the first continuation byte rules out overlong forms, surrogates
+        // (ED A0-BF) and code points above U+10FFFF (F4 90-BF).
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) extra = 1;
+        else if (c == 0xE0) extra = 2, low = 0xA0;
+        else if (c == 0xED) extra = 2, high = 0x9F;
+        else if (c >= 0xE1 && c <= 0xEF) extra = 2;
+        else if (c == 0xF0) extra = 3, low = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3) extra = 3;
+        else if (c == 0xF4) extra = 3, high = 0x8F;
         else return false;
-        if (i + extra >= s.size() && extra > 0) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        if (i + extra >= n) return false;
+        if (byte(i + 1) < low || byte(i + 1) > high) return false;
+        for (std::size_t k = 2; k <= extra; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) return false;
         }
         i += extra + 1;
     }
     return true;
-}
 }
 
 bool Validate::isEventID(std::string_view s) { return s.size() == 11 && allDigits(s) && s[0] >= '1' && s[0] <= '4'; }
@@ -63,7 +77,7 @@ bool Validate::isEmail(std::string_view s) {
 }
 
 bool Validate::isUserName(std::string_view s) {
-    if (s.empty() || s.size() > kMaxUserNameBytes || !validUtf8(s)) return false;
+    if (s.empty() || s.size() > kMaxUserNameBytes || !isUtf8(s)) return false;
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
     if (blank(s.front()) || blank(s.back())) return false;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -86,7 +100,7 @@ bool Validate::isHex(std::string_view s, std::size_t length) {
 bool Validate::isPasswordHash(std::string_view s) { return isHex(s, 64); }
 
 bool Validate::isText(std::string_view s, std::size_t maxBytes, bool multiLine) {
-    if (s.size() > maxBytes || !validUtf8(s)) return false;
+    if (s.size() > maxBytes || !isUtf8(s)) return false;
     for (char c : s) {
         unsigned char u = static_cast<unsigned char>(c);
         if (u == 0x7F) return false;

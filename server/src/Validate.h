@@ -20,6 +20,8 @@ public:
     static bool isUserName(std::string_view s);
     static bool isPasswordHash(std::string_view s); // 64 hex digits
     static bool isHex(std::string_view s, std::size_t length);
+    // Well-formed UTF-8: no overlong forms, surrogates or code points above U+10FFFF.
+    static bool isUtf8(std::string_view s);
     // Printable UTF-8 text without control characters except line breaks/tabs when allowed.
     static bool isText(std::string_view s, std::size_t maxBytes, bool multiLine);
     static std::optional<std::int64_t> toInt(std::string_view s, std::int64_t low, std::int64_t high);

@@ -1,5 +1,8 @@
 #include "ServerFixture.h"
 
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -108,21 +111,91 @@ TEST_F(AccountTest, DetailsRoundTripAndPasswordChangeNeedsTheCurrentPassword) {
                                               "&npw=" + empty).errtag(), "[ERR_PARAM]");
 }
 
-TEST_F(AccountTest, PasswordResetMailsANewPasswordThatWorks) {
-    registerUser("alice");
-    Reply unknown = post("acct/resetPassword.php?", "email=nobody@example.com");
-    EXPECT_EQ(unknown.stat(), "FAIL");
-    EXPECT_EQ(post("acct/resetPassword.php?", "email=alice@example.com").stat(), "OK");
-    EXPECT_EQ(post("acct/userLogin.php?", "email=alice@example.com&pwhash=" + hashOf("pw-alice") + "&info=ei").stat(), "FAIL");
+static std::string lastMailedPassword(const std::string& dataDir) {
     std::string mail;
+    std::filesystem::file_time_type newest{};
     for (const auto& entry : std::filesystem::directory_iterator(dataDir + "/outbox")) {
+        if (!mail.empty() && entry.last_write_time() < newest) continue;
+        newest = entry.last_write_time();
         std::ifstream in(entry.path());
         mail.assign(std::istreambuf_iterator<char>(in), {});
     }
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(mail, m, std::regex("new password is: ([A-Za-z0-9]+)"))) << mail;
+    if (!std::regex_search(mail, m, std::regex("new password is: ([A-Za-z0-9]+)"))) return "";
     EXPECT_NE(mail.find("To: <alice@example.com>"), std::string::npos);
-    EXPECT_EQ(post("acct/userLogin.php?", "email=alice@example.com&pwhash=" + hashOf(m[1].str()) + "&info=ei").stat(), "OK");
+    return m[1].str();
+}
+
+TEST_F(AccountTest, PasswordResetMailsANewPasswordAndTheOldOneWorksUntilItIsUsed) {
+    std::string session = registerUser("alice");
+    Reply unknown = post("acct/resetPassword.php?", "email=nobody@example.com");
+    EXPECT_EQ(unknown.stat(), "FAIL");
+    EXPECT_EQ(post("acct/resetPassword.php?", "email=alice@example.com").stat(), "OK");
+    std::string mailed = lastMailedPassword(dataDir);
+    ASSERT_FALSE(mailed.empty());
+    // Anyone can ask for a reset: it locks nobody out.
+    auto login = [&](const std::string& password) {
+        return post("acct/userLogin.php?", "email=alice@example.com&pwhash=" + hashOf(password) + "&info=ei");
+    };
+    EXPECT_EQ(login("pw-alice").stat(), "OK");
+    EXPECT_EQ(post("acct/retrieveAccountData.php?", "auth=" + session).stat(), "OK");
+    // The mailed password, once used, is the only one; sessions of the old one end.
+    EXPECT_EQ(login(mailed).stat(), "OK");
+    EXPECT_EQ(login("pw-alice").errtag(), "[ERR_LOGIN]");
+    EXPECT_EQ(post("acct/retrieveAccountData.php?", "auth=" + session).errtag(), "[ERR_AUTH]");
+    EXPECT_EQ(login(mailed).stat(), "OK");
+
+    // A second reset: only the newest mailed password is good, and a password changed in
+    // the account voids a reset still waiting.
+    ASSERT_EQ(post("acct/resetPassword.php?", "email=alice@example.com").stat(), "OK");
+    std::string first = lastMailedPassword(dataDir);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(post("acct/resetPassword.php?", "email=alice@example.com").stat(), "OK");
+    std::string second = lastMailedPassword(dataDir);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(login(first).errtag(), "[ERR_LOGIN]");
+    std::string auth = login(mailed).json["auth"].asString();
+    EXPECT_EQ(post("acct/updateAccount.php?", "auth=" + auth + "&fnam=&lnam=&phne=&gndr=Gender&bday=&cpw=" + hashOf(mailed) +
+                                                  "&npw=" + hashOf("chosen")).stat(), "OK");
+    EXPECT_EQ(login(second).errtag(), "[ERR_LOGIN]");
+    EXPECT_EQ(login("chosen").stat(), "OK");
+}
+
+TEST_F(AccountTest, ResetsAreLimitedPerAddressAndPerClient) {
+    registerUser("alice");
+    registerUser("bob");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(post("acct/resetPassword.php?", "email=alice@example.com").stat(), "OK");
+    Reply limited = post("acct/resetPassword.php?", "email=alice@example.com");
+    EXPECT_EQ(limited.status, 200);
+    EXPECT_EQ(limited.errtag(), "[ERR_LIMIT]") << limited.body;
+    EXPECT_EQ(limited.json["error"]["code"].asInt(), 429);
+    EXPECT_EQ(post("acct/userLogin.php?", "email=alice@example.com&pwhash=" + hashOf("pw-alice") + "&info=ei").stat(), "OK");
+    // Other addresses from the same client, up to the client's own limit.
+    int accepted = 0;
+    for (int i = 0; i < 10; ++i) accepted += post("acct/resetPassword.php?", "email=bob@example.com").stat() == "OK";
+    EXPECT_EQ(accepted, 3);
+    EXPECT_EQ(post("acct/resetPassword.php?", "email=carol@example.com").errtag(), "[ERR_LIMIT]");
+}
+
+TEST_F(AccountTest, RepeatedWrongPasswordsBackOffThatAccountAndThatClient) {
+    registerUser("alice");
+    registerUser("bob");
+    auto login = [&](const std::string& who, const std::string& password) {
+        return post("acct/userLogin.php?", "email=" + who + "@example.com&pwhash=" + hashOf(password) + "&info=ei");
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(login("alice", "guess" + std::to_string(i)).errtag(), "[ERR_LOGIN]");
+    // Now even the right password is refused (as a refused login) until the wait is over.
+    Reply waiting = login("alice", "pw-alice");
+    EXPECT_EQ(waiting.errtag(), "[ERR_LOGIN]");
+    EXPECT_EQ(waiting.json["error"]["code"].asInt(), 429) << waiting.body;
+    EXPECT_EQ(login("bob", "pw-bob").stat(), "OK") << "other accounts are not held up";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(login("alice", "pw-alice").stat(), "OK");
+    EXPECT_EQ(login("alice", "guess").json["error"]["code"].asInt(), 401) << "a success starts the account afresh";
+
+    // One client guessing across many accounts is held up too.
+    for (int i = 0; i < 20; ++i) login("nobody" + std::to_string(i), "guess");
+    EXPECT_EQ(login("bob", "pw-bob").json["error"]["code"].asInt(), 429);
 }
 
 TEST_F(AccountTest, UserLookupAnswersFailWithoutErrorWhenTheUserExists) {

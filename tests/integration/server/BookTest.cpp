@@ -109,3 +109,53 @@ TEST_F(BookTest, BookInterruptedByAStopIsRenderedAfterTheNextStart) {
     ASSERT_EQ(list.json["pages"].size(), 30u);
     EXPECT_EQ(list.json["pages"][29].asString().rfind(base, 0), 0u) << "page addresses follow the new address";
 }
+
+namespace {
+
+std::string blankBook(const std::string& evtID, int count) {
+    std::string pages;
+    for (int i = 0; i < count; ++i) {
+        if (i) pages += ",";
+        pages += "{\"PageIndex\":" + std::to_string(i) + ",\"PageType\":\"kPageType_Middle\",\"Layout\":\"\",\"NumAssets\":0,\"Assets\":[]}";
+    }
+    return "{\"EvtID\":\"" + evtID + "\",\"Theme\":\"kBookTheme_Standard_1\",\"BookType\":\"kBookType_SoftCover\",\"Pages\":[" + pages + "]}";
+}
+
+} // namespace
+
+TEST_F(BookTest, ALongBookDoesNotHoldUpAnotherUsersShortOne) {
+    std::string alice = registerUser("alice"), bob = registerUser("bob");
+    auto submit = [&](const std::string& auth, int pages) {
+        Reply r = post("book/submitBookData.php", "auth=" + auth + "&EvtID=20000000053&EvtField=EvtBookElements&EvtData=" +
+                                                      encode(blankBook("20000000053", pages)) + "&makeBook=true&async=true");
+        EXPECT_EQ(r.stat(), "OK") << r.body;
+        std::string link = r.json["book"]["symlinkurl"].asString();
+        return link.substr(link.find("/mem/")) + "/BookPageIndex.txt";
+    };
+    std::string longBook = submit(alice, 60);
+    // A user has a few books waiting at most; the renderer is busy with the first.
+    submit(alice, 60);
+    submit(alice, 60);
+    EXPECT_EQ(post("book/submitBookData.php", "auth=" + alice + "&EvtID=20000000053&EvtField=EvtBookElements&EvtData=" +
+                                                  encode(blankBook("20000000053", 2)) + "&makeBook=true&async=true").errtag(),
+              "[ERR_BUSY]");
+    std::string shortBook = submit(bob, 2);
+    std::string longProgress, shortProgress;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && shortProgress != "DONE" && shortProgress != "FAIL") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shortProgress = getRaw(shortBook).body;
+        longProgress = getRaw(longBook).body;
+    }
+    EXPECT_EQ(shortProgress, "DONE");
+    EXPECT_NE(longProgress, "DONE") << "the short book waited for the whole long one";
+}
+
+TEST_F(BookTest, DeeplyNestedDocumentIsABadParameterNotAnInternalError) {
+    std::string auth = registerUser("alice");
+    std::string deep = "{\"Pages\":[{},{}],\"x\":" + std::string(1200, '[') + std::string(1200, ']') + "}";
+    Reply r = post("book/submitBookData.php", "auth=" + auth + "&EvtID=20000000053&EvtField=EvtBookElements&EvtData=" +
+                                                  encode(deep) + "&makeBook=true&async=true");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.errtag(), "[ERR_PARAM]") << r.body;
+}

@@ -128,3 +128,27 @@ TEST_F(ImageTest, ConcurrentUploadsToOneEventGetDistinctNumbers) {
     EXPECT_EQ(all.count(""), 0u);
     EXPECT_EQ(eventMask(auth, id), std::string(threads * each, '1'));
 }
+
+TEST_F(ImageTest, OnTheDemonstrationEventTheUploaderMayRemoveTheirOwnCard) {
+    std::string alice = registerUser("alice"), bob = registerUser("bob");
+    const std::string demo = "20000000053";
+    Reply added = upload("auth=" + alice + "&rtype=evt&EvtID=" + demo, jpeg(32, 32, 4));
+    ASSERT_EQ(added.stat(), "OK") << added.body;
+    std::string idx = added.json["event"]["EvtImageID"].asString();
+    auto remove = [&](const std::string& auth, const std::string& which) {
+        return post("events/removeEventImage.php?", "auth=" + auth + "&EvtID=" + demo + "&imgID=" + which + "&rtype=evt");
+    };
+    EXPECT_EQ(remove(bob, idx).errtag(), "[ERR_RIGHTS]") << "only the uploader";
+    EXPECT_EQ(remove(alice, "1").errtag(), "[ERR_RIGHTS]") << "the seeded cards stay";
+    Reply removed = remove(alice, idx);
+    EXPECT_EQ(removed.stat(), "OK") << removed.body;
+    EXPECT_EQ(eventMask(bob, demo), std::string(10, '1') + "0");
+    // On other events removing stays with the managers.
+    std::string id = createEvent(alice);
+    post("invite/sendInvite.php?", "auth=" + alice + "&email=bob%40example.com&fca=true&rtype=evt&InvMgmtLvl=2&InvType=1&EvtID=" + id + "&InvMessage=");
+    std::string hash = post("invite/getInviteList.php?", "auth=" + bob + "&rtype=ibx").json["invlst"]["invite"][0]["InvHash"].asString();
+    ASSERT_EQ(post("invite/acceptInvite.php?", "auth=" + bob + "&InvHash=" + hash).stat(), "OK");
+    Reply own = upload("auth=" + bob + "&rtype=evt&EvtID=" + id, jpeg(32, 32, 5));
+    ASSERT_EQ(own.stat(), "OK") << own.body;
+    EXPECT_EQ(post("events/removeEventImage.php?", "auth=" + bob + "&EvtID=" + id + "&imgID=1&rtype=evt").errtag(), "[ERR_RIGHTS]");
+}

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using SafetyTest = ServerFixture;
@@ -78,4 +79,23 @@ TEST(ServiceHostLife, StopStraightAfterStartReturns) {
         EXPECT_FALSE(host.isRunning());
         std::filesystem::remove_all(dir);
     }
+}
+
+TEST_F(SafetyTest, DatabaseFilesAndFoldersAreTheServiceUsersAlone) {
+    std::string auth = registerUser("alice");
+    upload("auth=" + auth + "&rtype=evt&EvtID=20000000053", jpeg(16, 16, 1));
+    post("acct/resetPassword.php?", "email=alice@example.com");
+    std::string doc = "{\"Pages\":[{\"PageIndex\":0,\"Assets\":[]},{\"PageIndex\":1,\"Assets\":[]}]}";
+    Reply book = post("book/submitBookData.php", "auth=" + auth + "&EvtID=20000000053&EvtField=EvtBookElements&EvtData=" + encode(doc));
+    ASSERT_EQ(book.stat(), "OK") << book.body;
+    std::string token = book.json["book"]["symlinkurl"].asString();
+    token = token.substr(token.rfind('/') + 1);
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+    };
+    for (const char* file : {"/service.db", "/service.db-wal", "/service.db-shm"})
+        EXPECT_EQ(mode(dataDir + file), 0600) << file;
+    for (const std::string& folder : std::vector<std::string>{"", "/files", "/tmp", "/outbox", "/books", "/books/" + token})
+        EXPECT_EQ(mode(dataDir + folder), 0700) << folder;
 }

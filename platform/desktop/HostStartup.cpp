@@ -1,0 +1,63 @@
+#include "HostStartup.h"
+
+#include "bridge/JvmHost.h"
+
+#include "engine/base/Log.h"
+#include "engine/io/Settings.h"
+
+#include <map>
+
+using engine::Log;
+using engine::LogLevel;
+
+HostStartup::~HostStartup() {
+    join();
+    stop();
+}
+
+void HostStartup::begin(const HostOptions& options, const std::string& writablePath) {
+    m_serviceURL = options.serviceURL;
+    if (m_serviceURL.empty()) {
+        m_embedded = std::make_unique<server::ServiceHost>();
+        m_serviceThread = std::thread([this, folder = writablePath + "service"] {
+            m_serviceURL = m_embedded->start("127.0.0.1", 0, folder);
+        });
+    }
+    // The JVM does not need the embedded service's address to start; it gets it in finish().
+    m_platformThread = std::thread([this, headless = options.headless, writablePath, url = options.serviceURL] {
+        m_platformError = m_platform.start(headless, writablePath, url);
+        JvmHost::detachCurrentThread();
+    });
+}
+
+void HostStartup::join() {
+    if (m_serviceThread.joinable()) m_serviceThread.join();
+    if (m_platformThread.joinable()) m_platformThread.join();
+}
+
+std::optional<std::string> HostStartup::finish(const HostOptions& options) {
+    join();
+    if (m_platformError)
+        Log::printf(LogLevel::Error, "Error: @main() - the platform layer did not start: %s", m_platformError->c_str());
+    if (m_embedded) {
+        if (m_serviceURL.empty()) return std::string("the embedded service could not start (see the log)");
+        Log::printf(LogLevel::Info, "Embedded service at %s", m_serviceURL.c_str());
+        if (!m_platformError && !JvmHost::setSetting("serviceUrl", m_serviceURL))
+            Log::printf(LogLevel::Error, "Error: @main() - the platform layer did not take the service address");
+    }
+    std::map<std::string, std::string> hostSettings = {{"SERVICE_BASE_URL", m_serviceURL}};
+    if (m_embedded) {
+        hostSettings["INVITE_HOST_KEY"] = m_embedded->invitationHost();
+        hostSettings["PICTURE_HOST_KEY"] = m_embedded->pictureHost();
+        hostSettings["SUPPORT_URL_KEY"] = m_embedded->invitationHost() + "support.html";
+    }
+    for (auto& [key, value] : options.settings) hostSettings[key] = value;
+    auto& settings = engine::Settings::getInstance();
+    for (auto& [key, value] : hostSettings) settings.setStringForKey(key, value);
+    settings.flush();
+    return std::nullopt;
+}
+
+void HostStartup::stop() {
+    if (m_embedded) m_embedded->stop();
+}

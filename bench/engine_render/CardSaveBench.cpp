@@ -132,9 +132,10 @@ BENCHMARK(BM_CardPartRenderAndReadback)->Unit(benchmark::kMillisecond)->MinTime(
 void BM_CardPartEncodeAndDurableWrite(benchmark::State& state) {
     auto& c = card();
     renderCard(c);
+    // newImage() is upright already (top row first), so it is written top-down.
     Image img = c.target->newImage(false);
     for (auto _ : state) {
-        auto s = img.saveFile(c.folder + "/part.jpg", ImageFormat::JPEG, 90, RowOrder::BottomUp);
+        auto s = img.saveFile(c.folder + "/part.jpg", ImageFormat::JPEG, 90, RowOrder::TopDown);
         benchmark::DoNotOptimize(s);
     }
 }

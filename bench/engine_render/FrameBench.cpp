@@ -1,9 +1,11 @@
 // A busy frame at tablet size: 500 scaled and rotated sprites from 8 textures, 60 labels,
 // 20 draw nodes and 2 clipping nodes, drawn offscreen. The baseline draws the same quads
-// with hand-written GL ES 2, grouped by texture into as few draw calls as possible.
+// with hand-written GL ES 2, grouped by texture into as few draw calls as possible (labels
+// with a texture each, as a hand-written renderer without text pages would).
 #include "BenchContext.h"
 
 #include "engine/render/GL.h"
+#include "engine/render/LabelPages.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderCache.h"
 #include "engine/render/ShaderProgram.h"
@@ -119,6 +121,15 @@ void BM_EngineFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The same frame with a texture of its own for every label, as labels were drawn before
+// they shared text pages.
+void BM_EngineFrameLabelsApart(benchmark::State& state) {
+    LabelPages::setEnabled(false);
+    BM_EngineFrame(state);
+    LabelPages::setEnabled(true);
+}
+BENCHMARK(BM_EngineFrameLabelsApart)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // Hand-written GL: the same transformed quads in one vertex buffer per texture.
 void BM_RawGlBaseline(benchmark::State& state) {
     auto& w = workload();
@@ -159,16 +170,21 @@ void BM_RawGlBaseline(benchmark::State& state) {
     }
     Batch shapes{Texture::white()->getName(), {}};
     for (int i = 0; i < 20; ++i) {
-        float x = 40 + (i % 10) * 150 + 60, y = 1700 + (i / 10) * 150 + 60;
-        quad(shapes.vertices, Vec2(x, y), 120, 120, 1, 0, {31, 77, 122, 153});
-        for (int side = 0; side < 4; ++side) quad(shapes.vertices, Vec2(x, y + 60), 124, 2, 1, 0, {0, 0, 0, 255});
+        float x = 40 + (i % 10) * 150, y = 1700 + (i / 10) * 150;
+        quad(shapes.vertices, Vec2(x + 60, y + 60), 120, 120, 1, 0, {31, 77, 122, 153});
+        // The outline's four sides, each 2 wide and long enough to close the corners.
+        quad(shapes.vertices, Vec2(x + 60, y), 122, 2, 1, 0, {0, 0, 0, 255});
+        quad(shapes.vertices, Vec2(x + 60, y + 120), 122, 2, 1, 0, {0, 0, 0, 255});
+        quad(shapes.vertices, Vec2(x, y + 60), 2, 122, 1, 0, {0, 0, 0, 255});
+        quad(shapes.vertices, Vec2(x + 120, y + 60), 2, 122, 1, 0, {0, 0, 0, 255});
     }
     batches.push_back(std::move(shapes));
     std::vector<Vertex> circles[2], insides[2];
     for (int i = 0; i < 2; ++i) {
         Vec2 c(400 + i * 700, 1000);
-        for (int s = 0; s < 48; ++s) {
-            float a0 = s * 2 * 3.14159265f / 48, a1 = (s + 1) * 2 * 3.14159265f / 48;
+        // As many segments as the draw node gives a circle of this radius.
+        for (int s = 0; s < 64; ++s) {
+            float a0 = s * 2 * 3.14159265f / 64, a1 = (s + 1) * 2 * 3.14159265f / 64;
             circles[i].push_back({c.x, c.y, {255, 255, 255, 255}, 0.5f, 0.5f});
             circles[i].push_back({c.x + 250 * std::cos(a0), c.y + 250 * std::sin(a0), {255, 255, 255, 255}, 0.5f, 0.5f});
             circles[i].push_back({c.x + 250 * std::cos(a1), c.y + 250 * std::sin(a1), {255, 255, 255, 255}, 0.5f, 0.5f});
@@ -234,7 +250,8 @@ void BM_RawGlBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_RawGlBaseline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Nothing changes: the director runs the scheduler and actions but does not draw.
+// Nothing changes: the director runs the scheduler and actions but does not draw (the real
+// login screen idling is in widgets_bench).
 void BM_IdleFrame(benchmark::State& state) {
     auto& w = workload();
     auto& director = Director::getInstance();

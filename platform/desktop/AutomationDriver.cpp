@@ -2,6 +2,9 @@
 
 #include "frame/SceneManager.h"
 #include "frame/_UIScene.h"
+#include "widgets/IButton.h"
+#include "widgets/ITouchObject.h"
+#include "widgets/TextField.h"
 
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
@@ -12,6 +15,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/SceneInspector.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -38,10 +42,125 @@ bool parseInt(const std::string& s, int& out) {
     out = static_cast<int>(v);
     return !s.empty() && end && *end == '\0';
 }
+
+// The app's widgets report their own enabled state (dumps show it).
+std::optional<bool> widgetEnabled(const engine::Node* node) {
+    if (auto* button = dynamic_cast<const IButton*>(node)) return button->isEnabled();
+    if (auto* field = dynamic_cast<const TextField*>(node)) return field->isEnabled();
+    return std::nullopt;
+}
+
+bool takesTouches(const engine::Node* node) {
+    return dynamic_cast<const ITouchObject*>(node) || dynamic_cast<const engine::EditBox*>(node);
+}
+
+// The node itself or its nearest ancestor that takes touches (a button for its label).
+engine::Node* touchTargetOf(engine::Node* node) {
+    for (engine::Node* n = node; n; n = n->getParent())
+        if (takesTouches(n)) return n;
+    return nullptr;
+}
+
+bool isAncestorOf(const engine::Node* ancestor, const engine::Node* node) {
+    for (const engine::Node* n = node; n; n = n->getParent())
+        if (n == ancestor) return true;
+    return false;
+}
+
+struct TapCandidate {
+    engine::Node* target; // null: a plain label
+    engine::Rect rect;     // where it is tapped: the text within its target
+    size_t order;          // drawing order (higher = above)
+    std::string kind, text;
+};
+
+// Reading order: top to bottom (origin is bottom-left), then left to right.
+bool readsBefore(const TapCandidate& a, const TapCandidate& b) {
+    float ta = std::round(a.rect.getMaxY()), tb = std::round(b.rect.getMaxY());
+    if (ta != tb) return ta > tb;
+    return a.rect.getMinX() < b.rect.getMinX();
+}
+
+std::string describe(const TapCandidate& c) {
+    char where[96];
+    std::snprintf(where, sizeof where, " at (%.0f, %.0f)", c.rect.getMidX(), c.rect.getMidY());
+    return c.kind + " \"" + c.text + "\"" + where;
+}
 } // namespace
 
-AutomationDriver::AutomationDriver() = default;
-AutomationDriver::~AutomationDriver() = default;
+AutomationDriver::AutomationDriver() { SceneInspector::setEnabledProbe(widgetEnabled); }
+AutomationDriver::~AutomationDriver() { SceneInspector::setEnabledProbe(nullptr); }
+
+std::string AutomationDriver::tapText(const std::string& wanted, int index) {
+    auto nodes = SceneInspector::visibleNodes(Director::getInstance().getRunningScene());
+    // Exact texts first; only when none shows it exactly, texts that contain it.
+    std::vector<TapCandidate> found;
+    for (int pass = 0; pass < 2 && found.empty(); ++pass) {
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const auto& e = nodes[i];
+            bool match = pass == 0 ? e.text == wanted : (!e.text.empty() && e.text.find(wanted) != std::string::npos);
+            if (!match) continue;
+            TapCandidate c{touchTargetOf(e.node), e.worldRect, i, e.kind, e.text};
+            // A panel that takes touches and holds other texts is no button of this one.
+            if (c.target && std::any_of(nodes.begin(), nodes.end(), [&](const SceneInspector::Entry& other) {
+                    return !other.text.empty() && other.text != e.text && other.node != c.target &&
+                           isAncestorOf(c.target, other.node);
+                }))
+                c.target = nullptr;
+            if (c.target) {
+                // The target's own rectangle bounds the spot (a long field text reaches past it).
+                engine::Size size = c.target->getContentSize();
+                engine::Rect box = c.target->getNodeToWorldTransform().applyToRect(engine::Rect(0, 0, size.width, size.height));
+                float x0 = std::max(box.getMinX(), c.rect.getMinX()), x1 = std::min(box.getMaxX(), c.rect.getMaxX());
+                float y0 = std::max(box.getMinY(), c.rect.getMinY()), y1 = std::min(box.getMaxY(), c.rect.getMaxY());
+                c.rect = x1 > x0 && y1 > y0 ? engine::Rect(x0, y0, x1 - x0, y1 - y0) : box;
+                c.kind = c.target->kindName();
+            }
+            found.push_back(c);
+        }
+    }
+    if (found.empty()) return "no visible node shows \"" + wanted + "\"";
+
+    // A node that takes touches wins over a plain label; one target counts once (a field and
+    // its own text), and a target covered by an enabled one drawn above it is out of reach.
+    std::vector<TapCandidate> targets;
+    for (const auto& c : found) {
+        if (!c.target) continue;
+        if (std::any_of(targets.begin(), targets.end(), [&](const TapCandidate& t) { return t.target == c.target; }))
+            continue;
+        engine::Vec2 spot(c.rect.getMidX(), c.rect.getMidY());
+        bool covered = false;
+        for (size_t j = c.order + 1; j < nodes.size() && !covered; ++j) {
+            engine::Node* above = nodes[j].node;
+            if (!takesTouches(above) || !nodes[j].enabled || isAncestorOf(c.target, above)) continue;
+            auto* touchObject = dynamic_cast<ITouchObject*>(above);
+            if (touchObject && !touchObject->isSwallowingTouches()) continue;
+            covered = nodes[j].worldRect.containsPoint(spot);
+        }
+        if (!covered) targets.push_back(c);
+    }
+    // Only plain labels, or everything covered (a loading notice): the touch goes where a
+    // finger would put it, on the topmost.
+    std::vector<TapCandidate> pool = targets.empty() ? found : targets;
+    std::stable_sort(pool.begin(), pool.end(), readsBefore);
+
+    const TapCandidate* chosen = nullptr;
+    if (index > 0) {
+        if (index > static_cast<int>(pool.size()))
+            return "only " + std::to_string(pool.size()) + " nodes show \"" + wanted + "\"";
+        chosen = &pool[static_cast<size_t>(index - 1)];
+    } else if (pool.size() == 1 || targets.empty()) {
+        // Plain labels alone: the topmost one.
+        chosen = &*std::max_element(pool.begin(), pool.end(),
+                                    [](const TapCandidate& a, const TapCandidate& b) { return a.order < b.order; });
+    } else {
+        std::string names;
+        for (size_t i = 0; i < pool.size(); ++i) names += "\n  " + std::to_string(i + 1) + ": " + describe(pool[i]);
+        return std::to_string(pool.size()) + " nodes that take touches show \"" + wanted +
+               "\"; pick one with tap \"TEXT\" N:" + names;
+    }
+    return tapAt(chosen->rect.getMidX(), chosen->rect.getMidY());
+}
 
 std::vector<std::string> AutomationDriver::tokenize(const std::string& line, std::string& error) {
     std::vector<std::string> words;
@@ -150,13 +269,14 @@ std::string AutomationDriver::execute(const std::vector<std::string>& w) {
         return "";
     }
     if (cmd == "tap") {
-        if (argCount(1) && quoted(1)) {
-            auto found = SceneInspector::findTopmostWithText(root, text(1));
-            if (!found) return "no visible node shows \"" + text(1) + "\"";
-            return tapAt(found->worldRect.getMidX(), found->worldRect.getMidY());
+        if ((argCount(1) || argCount(2)) && quoted(1)) {
+            int index = 0;
+            if (argCount(2) && (!parseInt(w[2], index) || index < 1)) return "expected: tap \"TEXT\" [N], N from 1";
+            return tapText(text(1), index);
         }
         float x = 0, y = 0;
-        if (!argCount(2) || !parseFloat(w[1], x) || !parseFloat(w[2], y)) return "expected: tap X Y or tap \"TEXT\"";
+        if (!argCount(2) || !parseFloat(w[1], x) || !parseFloat(w[2], y))
+            return "expected: tap X Y or tap \"TEXT\" [N]";
         return tapAt(x, y);
     }
     if (cmd == "drag") {
@@ -218,9 +338,11 @@ std::string AutomationDriver::execute(const std::vector<std::string>& w) {
         if (actual != name) return "the active scene is " + actual;
         return "";
     }
-    if (cmd == "log-contains") {
-        if (!argCount(1) || !quoted(1)) return "expected: log-contains \"TEXT\"";
-        return m_log.contains(text(1)) ? "" : "no log line contains \"" + text(1) + "\"";
+    if (cmd == "log-contains" || cmd == "log-not-contains") {
+        if (!argCount(1) || !quoted(1)) return "expected: " + cmd + " \"TEXT\"";
+        bool logged = m_log.contains(text(1));
+        if (cmd == "log-contains") return logged ? "" : "no log line contains \"" + text(1) + "\"";
+        return logged ? "a log line contains \"" + text(1) + "\"" : "";
     }
     if (cmd == "screenshot" || cmd == "dump") {
         if (!argCount(1)) return "expected: " + cmd + " FILE";

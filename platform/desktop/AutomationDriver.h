@@ -45,6 +45,8 @@ public:
 private:
     std::string execute(const std::vector<std::string>& words);
     std::string tapAt(float x, float y);
+    // Taps the node showing `text`; `index` (from 1) picks among several in reading order.
+    std::string tapText(const std::string& text, int index);
     bool saveScreenshot(const std::string& path, std::string& error);
     bool saveDump(const std::string& path, std::string& error);
 

@@ -154,3 +154,88 @@ TEST_F(ScreenshotTest, NavigationBar) {
     EXPECT_TRUE(near(pixelAt(image, 2, 2), Color4B(60, 60, 60, 255))) << "bar without its pictures";
     EXPECT_TRUE(near(pixelAt(image, 160, 400), kWhite)) << "white backdrop";
 }
+
+namespace {
+// A framed picture for field backgrounds: fill, and a 3-pixel white border.
+RefPtr<Texture> framedTexture(int w, int h, Color4B fill) {
+    Image image;
+    image.width = w;
+    image.height = h;
+    image.pixels.resize(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool border = x < 3 || y < 3 || x >= w - 3 || y >= h - 3;
+            Color4B c = border ? kWhite : fill;
+            std::uint8_t* p = &image.pixels[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
+        }
+    return Texture::createWithImage(image);
+}
+constexpr Color4B kBackdrop(235, 235, 240, 255);
+constexpr Color4B kFieldFill(40, 40, 80, 255);
+} // namespace
+
+TEST_F(ScreenshotTest, LongTextScrollsInsideItsSingleLineField) {
+    auto background = framedTexture(60, 30, kFieldFill);
+    auto field = TextField::create(scene.get(), Vec2(160, 240), background.get(), "Email", Size(200, 30), kWhite, 16,
+                                   Vec2(0.5f, 0.5f), "DejaVu Sans");
+    field->setText("a.very.long.email.address.for.testing@example-domain.com");
+    field->openKeyboard();
+    Image editing = screenshot("text_field_long_editing");
+    // One line, its end at the right margin where typing goes on, nothing drawn outside the box
+    // (60..260 x 225..255).
+    Rect text = field->getTextRect();
+    EXPECT_LE(text.size.height, 30.0f) << "the text is one line";
+    EXPECT_GT(text.size.width, 200.0f);
+    Rect clip = field->getTextClipRect();
+    EXPECT_NEAR(text.getMaxX(), 200.0f - (200.0f - clip.getMaxX()) - 3, 4.0f) << "its end is in view";
+    for (int x = 40; x < 280; x += 3) {
+        EXPECT_TRUE(near(pixelAt(editing, x, 220), kBackdrop)) << "below the field at x " << x;
+        EXPECT_TRUE(near(pixelAt(editing, x, 260), kBackdrop)) << "above the field at x " << x;
+    }
+    for (int x : {30, 50, 265, 290}) EXPECT_TRUE(near(pixelAt(editing, x, 240), kBackdrop)) << "beside it at x " << x;
+    int lit = 0;
+    for (int x = 230; x < 255; ++x)
+        for (int y = 232; y < 250; ++y) lit += pixelAt(editing, x, y).r > 150;
+    EXPECT_GT(lit, 10) << "the end of the text shows at the right";
+
+    field->closeKeyboard();
+    Image done = screenshot("text_field_long_done");
+    EXPECT_LT(field->getTextRect().getMinX(), 12.0f) << "finished, the field shows the start of its text";
+    for (int x = 40; x < 280; x += 3) EXPECT_TRUE(near(pixelAt(done, x, 220), kBackdrop)) << "below at x " << x;
+}
+
+TEST_F(ScreenshotTest, WideFieldKeepsItsBordersAndCorners) {
+    // A tablet's account field: far wider than its picture, and lower.
+    auto background = framedTexture(60, 30, kFieldFill);
+    auto field = TextField::create(scene.get(), Vec2(160, 100), background.get(), "", Size(300, 20), kWhite, 12,
+                                   Vec2(0.5f, 0.5f), "DejaVu Sans");
+    Image image = screenshot("text_field_wide");
+    // The field spans 10..310 x 90..110; the picture's 3-pixel border is drawn 2 pixels wide
+    // (20/30) on every side, where stretching would make the sides 15 pixels thick.
+    for (int x : {10, 11, 308, 309}) EXPECT_TRUE(near(pixelAt(image, x, 100), kWhite)) << "side border at x " << x;
+    for (int x : {14, 16, 24, 296, 304, 305}) EXPECT_TRUE(near(pixelAt(image, x, 100), kFieldFill)) << "fill at x " << x;
+    for (int y : {90, 91, 108, 109}) EXPECT_TRUE(near(pixelAt(image, 160, y), kWhite)) << "top/bottom border at y " << y;
+    EXPECT_TRUE(near(pixelAt(image, 160, 100), kFieldFill));
+}
+
+TEST_F(ScreenshotTest, LongToastFitsTheScreenWithItsWholeBorder) {
+    auto toast = Toast::MakeToast("Phone number should contain only numbers", 3);
+    frames(20);
+    Image image = screenshot("toast_long");
+    Size size = toast->getContentSize();
+    EXPECT_LE(size.width, 0.9f * kWidth + 1) << "at most 0.9 of the screen wide";
+    // Its border: white at both ends of its middle row, the backdrop beyond.
+    int left = static_cast<int>(std::ceil(kWidth / 2 - size.width / 2)), right = static_cast<int>(kWidth / 2 + size.width / 2) - 1;
+    int y = static_cast<int>(0.8f * kHeight);
+    EXPECT_TRUE(near(pixelAt(image, left, y), kWhite)) << "left border at x " << left;
+    EXPECT_TRUE(near(pixelAt(image, right, y), kWhite)) << "right border at x " << right;
+    EXPECT_TRUE(near(pixelAt(image, left - 3, y), kBackdrop));
+    EXPECT_TRUE(near(pixelAt(image, right + 3, y), kBackdrop));
+    // Its text stays inside the box.
+    for (auto& child : toast->getChildren())
+        if (auto* label = dynamic_cast<Label*>(child.get())) {
+            EXPECT_LE(label->getContentSize().width, size.width);
+            EXPECT_GT(label->getTextSize().height, label->getFontSize() * 1.5f) << "wrapped onto two lines";
+        }
+}

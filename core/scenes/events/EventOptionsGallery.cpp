@@ -31,7 +31,7 @@ const Color4B kWhite(255, 255, 255, 255);
 const Color4B kClear(0, 0, 0, 0);
 const char* const kFont = "fonts/Thonburi.ttf";
 const char* const kBoldFont = "fonts/ThonburiBold.ttf";
-constexpr int kEditorZ = 40;
+constexpr int kEditorZ = 0; // stacked by when it opens, under later message boxes
 constexpr float kToastSeconds = 3;
 constexpr float kUploadSide = 1080;
 const char* const kSelectionName = "selection";
@@ -194,7 +194,7 @@ void EventOptions::showPreview(engine::Texture* texture) {
     const float W = winWidth, H = winHeight;
     auto cover = Button::create(nullptr, Vec2(0, 0), Size(W, H), Color4B(0, 0, 0, 150), Vec2(0, 0));
     cover->setDimOnPress(false);
-    addChild(cover.get(), kEditorZ + 1);
+    addChild(cover.get(), kEditorZ);
     previewNode = cover.get();
     const Size box(0.92f * W, 0.92f * H);
     const float band = 0.06f * H;

@@ -42,8 +42,10 @@ namespace {
 const Color4B kWhite(255, 255, 255, 255);
 const Color4B kClear(0, 0, 0, 0);
 const char* const kBoldFont = "fonts/ThonburiBold.ttf";
-constexpr int kViewerZ = 20;
-constexpr int kShareZ = 30;
+// Overlays take the scenes' own order and stack by when they are added, so that message
+// boxes, toasts and loading notices opened later still come above them.
+constexpr int kViewerZ = 0;
+constexpr int kShareZ = 0;
 constexpr int kMaxStaleRetries = 3;
 int staleRetries = 0; // image replies in a row that said the list had changed
 
@@ -122,7 +124,7 @@ void EventOptions::openViewer(int position) {
     staleRetries = 0;
     for (int i = 0; i < 3; ++i) {
         auto layer = engine::Layer::create();
-        addChild(layer.get(), kViewerZ + i);
+        addChild(layer.get(), kViewerZ);
         viewerLayers.push_back(layer.get());
     }
     engine::Layer* first = viewerLayers[0];
@@ -131,7 +133,7 @@ void EventOptions::openViewer(int position) {
         background->setAnchorPoint(Vec2(0, 0));
         background->setPosition(0, navBarHeight);
         background->setScale(area.width / background->getContentSize().width, area.height / background->getContentSize().height);
-        first->addChild(background.get());
+        first->addChild(background.get(), -2);
     }
     auto swipe = SwipeGestureRecognizer::create(first, Vec2(0, navBarHeight), nullptr, area, Vec2(0, 0));
     swipe->setDelegate(this);
@@ -144,7 +146,7 @@ void EventOptions::openViewer(int position) {
             auto back = Button::create(nullptr, backButton->getPosition(), texture, backButton->getAnchorPoint());
             back->setScale(backButton->getScaleX());
             back->setReleasedCallback([this](IButton*) { closeViewer(); });
-            addChild(back.get(), kViewerZ + 3);
+            addChild(back.get(), kViewerZ);
             viewerBack = back.get();
         }
     }
@@ -158,6 +160,12 @@ void EventOptions::openViewer(int position) {
         }
     }
     if (isDemoEvent && titleBar) titleBar->setOpacity(0);
+    // The share tab lies over the viewer.
+    if (shareClip) {
+        engine::RefPtr<engine::Node> keep(shareClip);
+        shareClip->removeFromParentAndCleanup(false);
+        addChild(shareClip, kShareZ);
+    }
     showShareTab(true);
     showImageAtPosition();
 }
@@ -222,7 +230,7 @@ void EventOptions::displayImage(engine::Texture* texture) {
     sprite->setPosition(0.5f * winWidth, winHeight);
     sprite->setScale(winWidth / texture->getContentSize().width,
                      (winHeight - navBarHeight) / texture->getContentSize().height);
-    viewerLayers[0]->addChild(sprite.get());
+    viewerLayers[0]->addChild(sprite.get(), -1); // under the delete button
     viewerImage = sprite.get();
     if (isDemoEvent) loadDemoPictures();
 }

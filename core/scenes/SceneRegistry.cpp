@@ -9,9 +9,11 @@
 #include "scenes/events/EventOptions.h"
 #include "scenes/events/FindScene.h"
 #include "scenes/events/HomeScreen.h"
+#include "scenes/photobook/PhotobookScene.h"
 #include "scenes/events/My_EventScene.h"
 #include "scenes/inbox/InboxScene.h"
 #include "scenes/inbox/InboxScenePIC.h"
+#include "scenes/inbox/InviteScene.h"
 #include "scenes/inbox/SendScene_Email.h"
 
 namespace {
@@ -35,8 +37,14 @@ void registerAppScenes() {
     SceneManager::registerSceneFactory(Login_Scene, factoryOf<LoginScene>());
     SceneManager::registerSceneFactory(My_Account_Scene, factoryOf<MyAccountScene>());
     SceneManager::registerSceneFactory(Register_Scene, factoryOf<RegisterScene>());
+    SceneManager::registerSceneFactory(PhotobookScene_Type, factoryOf<PhotobookScene>());
     SceneManager::registerSceneFactory(Inbox_Scene, factoryOf<InboxScene>(Inbox_Scene));
     SceneManager::registerSceneFactory(Sent_Photos_Scene, factoryOf<InboxScene>(Sent_Photos_Scene));
     SceneManager::registerSceneFactory(Inbox_Pic_Scene, factoryOf<InboxScenePIC>(Inbox_Pic_Scene));
     SceneManager::registerSceneFactory(Sent_Photos_Pic_Scene, factoryOf<InboxScenePIC>(Sent_Photos_Pic_Scene));
+    SceneManager::registerSceneFactory(Invite_Scene, [](bool fromHistory) {
+        return engine::RefPtr<_UIScene>(new InviteScene(SceneManager::inviteIsForEvent(fromHistory), false));
+    });
+    SceneManager::registerSceneFactory(Manager_Invite_Scene,
+                                       [](bool) { return engine::RefPtr<_UIScene>(new InviteScene(true, true)); });
 }

@@ -435,6 +435,11 @@ std::string AutomationDriver::execute(const std::vector<std::string>& w) {
         if (!hook) return "the platform layer is not running";
         return hook(path);
     }
+    if (cmd == "card") {
+        if (!argCount(1) || !quoted(1)) return "expected: card \"NAME|NUMBER|MONTH|YEAR|CVC|ZIP\"";
+        if (!m_hooks.setCard) return "the platform layer is not running";
+        return m_hooks.setCard(text(1));
+    }
     if (cmd == "network") {
         if (!argCount(1) || (w[1] != "on" && w[1] != "off")) return "expected: network on|off";
         if (!m_hooks.setNetwork) return "the platform layer is not running";

@@ -445,7 +445,11 @@ std::string AutomationDriver::execute(const std::vector<std::string>& w) {
         if (!m_hooks.setNetwork) return "the platform layer is not running";
         return m_hooks.setNetwork(w[1] == "on");
     }
-    if (auto handled = m_service.execute(w)) return *handled;
+    // Remembered texts reach the service commands' paths and bodies too.
+    std::vector<std::string> expanded = w;
+    for (size_t i = 1; i < expanded.size(); ++i)
+        if (quoted(i)) expanded[i] = '\x01' + text(i);
+    if (auto handled = m_service.execute(expanded)) return *handled;
     return "unknown command";
 }
 

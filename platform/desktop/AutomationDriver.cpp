@@ -457,6 +457,11 @@ std::string AutomationDriver::execute(const std::vector<std::string>& w) {
     for (size_t i = 1; i < expanded.size(); ++i)
         if (quoted(i)) expanded[i] = '\x01' + text(i);
     if (auto handled = m_service.execute(expanded)) return *handled;
+    if (cmd == "service") {
+        if (!argCount(1) || (w[1] != "on" && w[1] != "off")) return "expected: service on|off";
+        if (!m_hooks.setService) return "no embedded service";
+        return m_hooks.setService(w[1] == "on");
+    }
     return "unknown command";
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "bridge/FTPFileDelegate.h"
 #include "frame/EventThemeInfo.h"
 #include "frame/_Event.h"
 #include "service/EventType.h"
 #include "service/ResponsePackage.h"
+#include "service/UploadType.h"
 
 #include "engine/scene/Node.h"
 
@@ -16,7 +18,7 @@ class GootenOrderItem;
 // What the whole app shares while it runs: the logged-in user, the event being viewed,
 // the photobook order and the background upload queue's state. A node so that the
 // engine scheduler can tick it; created on first use and never destroyed.
-class Globals : public engine::Node {
+class Globals : public engine::Node, public FTPFileDelegate {
 public:
     static Globals* getInstance();
 
@@ -53,6 +55,28 @@ public:
 
     static constexpr const char* kEventListUpdatedEvent = "Evt_EventListUpdated";
     static constexpr const char* kEventTypesRetryKey = "Globals_eventTypesRetry";
+
+    // Background upload queue (service/UploadQueue.cpp): pending-upload files in the writable
+    // folder go out one at a time on the one-second tick, by HTTP or to the photo printer.
+    static constexpr std::int32_t kStallLimit = 120000;
+    static constexpr std::int32_t kUploadWaitStart = 15000;
+    static constexpr std::int32_t kUploadWaitStep = 10000;
+    static constexpr std::int32_t kUploadWaitLongest = 120000; // growth stops at or above this
+    static constexpr int kPrinterFailuresBeforeDrop = 2;
+    static constexpr const char* kIgnoreListFile = "UploadIgnoreList.txt";
+    void update(float dt) override;
+    void getNextFilename();
+    void sendNextFile(const std::string& filename);
+    void httpNextFile(UploadType type, const std::string& target, const std::string& authID,
+                      const std::vector<std::uint8_t>& data);
+    void sentNextFile(ResponsePackage package);
+    void ftpNextFile(const std::string& filename);
+    void didFTPFile(bool success, std::string path) override;
+    void addFileToIgnoreList();
+    void increaseUploadWaitTime();
+    void cleanState(bool dropCurrentFile);
+    static std::string uploadTypeToString(UploadType type);
+    static UploadType stringToUploadType(const std::string& text);
 
     virtual bool getDidLogout() const;
     virtual void setDidLogout(bool didLogout);

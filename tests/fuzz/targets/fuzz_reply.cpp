@@ -1,9 +1,12 @@
 // Whatever the HTTP client may deliver, sorted into an error kind and handed to the app's own
-// reply handlers (the session's lookups and the account screens) as if it came from the service.
+// reply handlers (the session's lookups, the account screens, the event image cache and the
+// sidebar pictures) as if it came from the service.
 #include "FuzzApp.h"
 #include "FuzzInput.h"
 
 #include "frame/Globals.h"
+#include "media/SidebarManager.h"
+#include "media/SlideshowManager.h"
 #include "scenes/accounts/LoginScene.h"
 #include "scenes/accounts/MyAccountScene.h"
 #include "scenes/accounts/RegisterScene.h"
@@ -15,6 +18,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     FuzzApp::start(argc, argv);
+    Globals::getInstance()->currentEvent.ID = "20000000053";
+    SlideshowManager::changeEvent();
     return 0;
 }
 
@@ -31,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ResponsePackage package = URLConnection::classifyResponse(&response);
     if (package.error == REQUEST_ERROR_NONE && package.response.empty()) std::abort();
 
-    switch (which % 6) {
+    switch (which % 14) {
     case 0: Globals::didUpdateEventTypes(package); break;
     case 1: Globals::getImageCount(package); break;
     case 2: FuzzApp::show<LoginScene>(Login_Scene)->UserLogin(package); break;
@@ -43,6 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else account->updatedAccountInfo(package);
         break;
     }
+    case 6: SlideshowManager::getInstance()->didUpdateSlideshowCount(package); break;
+    case 7: SlideshowManager::getInstance()->didGetNextSlide(package); break;
+    case 8: SlideshowManager::getInstance()->didGetUploadGalleryList(package); break;
+    case 9: SlideshowManager::getInstance()->didGetNextUploadGalleryImage(package, input.byte() % 8); break;
+    case 10: SlideshowManager::getInstance()->didUploadGalleryImage(package); break;
+    case 11: SlideshowManager::getInstance()->didSaveUploads(package); break;
+    case 12: SidebarManager::getInstance()->didFetchSidebarData(package); break;
+    case 13:
+        if (input.byte() & 1) SidebarManager::getInstance()->didFetchSidebarImage(package);
+        else SidebarManager::getInstance()->didFetchVenueLogo(package);
+        break;
     }
     FuzzApp::frames(1);
     return 0;

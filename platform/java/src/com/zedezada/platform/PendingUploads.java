@@ -1,6 +1,7 @@
 package com.zedezada.platform;
 
 import java.io.IOException;
+import java.io.RandomAccessFile;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -46,17 +47,38 @@ final class PendingUploads {
         }
     }
 
-    private static Set<String> ignoreList(Path folder) {
-        Set<String> names = new HashSet<>();
+    // The list only ever grows at its end, so each call reads just the lines added since the last
+    // one: picking a file costs the folder listing, not a re-read of a list that keeps growing.
+    private static Path cachedFile;
+    private static long cachedLength;
+    private static final Set<String> cachedNames = new HashSet<>();
+
+    private static synchronized Set<String> ignoreList(Path folder) {
         Path file = folder.resolve(IGNORE_LIST);
-        if (!Files.isRegularFile(file)) return names;
         try {
-            for (String line : new String(Files.readAllBytes(file), StandardCharsets.UTF_8).split("\n")) {
-                if (!line.isEmpty()) names.add(line.toLowerCase(Locale.ROOT));
+            long length = Files.isRegularFile(file) ? Files.size(file) : 0;
+            if (!file.equals(cachedFile) || length < cachedLength) {
+                cachedFile = file;
+                cachedLength = 0;
+                cachedNames.clear();
+            }
+            if (length > cachedLength) {
+                byte[] added = new byte[(int) (length - cachedLength)];
+                try (RandomAccessFile in = new RandomAccessFile(file.toFile(), "r")) {
+                    in.seek(cachedLength);
+                    in.readFully(added);
+                }
+                // A line still being written (no "\n" yet) is read next time.
+                int end = added.length;
+                while (end > 0 && added[end - 1] != '\n') end--;
+                for (String line : new String(added, 0, end, StandardCharsets.UTF_8).split("\n")) {
+                    if (!line.isEmpty()) cachedNames.add(line.toLowerCase(Locale.ROOT));
+                }
+                cachedLength += end;
             }
         } catch (IOException e) {
             PlatformLog.error("Unable to read the upload ignore list: " + e.getMessage());
         }
-        return names;
+        return java.util.Collections.unmodifiableSet(cachedNames);
     }
 }

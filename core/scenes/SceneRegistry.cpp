@@ -5,7 +5,11 @@
 #include "scenes/accounts/MyAccountScene.h"
 #include "scenes/accounts/RegisterScene.h"
 #include "scenes/capture/CameraSceneEvent.h"
+#include "scenes/events/CreateScene.h"
+#include "scenes/events/EventOptions.h"
+#include "scenes/events/FindScene.h"
 #include "scenes/events/HomeScreen.h"
+#include "scenes/events/My_EventScene.h"
 #include "scenes/inbox/InboxScene.h"
 #include "scenes/inbox/InboxScenePIC.h"
 #include "scenes/inbox/SendScene_Email.h"
@@ -22,6 +26,11 @@ template <typename Screen> SceneManager::SceneFactory factoryOf(SceneType type) 
 void registerAppScenes() {
     SceneManager::registerSceneFactory(Camera__Scene, factoryOf<CameraSceneEvent>());
     SceneManager::registerSceneFactory(Home_Scene, factoryOf<HomeScreen>());
+    SceneManager::registerSceneFactory(Create_Scene, factoryOf<CreateScene>(Create_Scene));
+    SceneManager::registerSceneFactory(Edit_Event_Scene, factoryOf<CreateScene>(Edit_Event_Scene));
+    SceneManager::registerSceneFactory(Event_Options_Scene, factoryOf<EventOptions>());
+    SceneManager::registerSceneFactory(Find_Scene, factoryOf<FindScene>());
+    SceneManager::registerSceneFactory(My_Events_Scene, factoryOf<My_EventScene>());
     SceneManager::registerSceneFactory(Send_Email_Scene, factoryOf<SendScene_Email>());
     SceneManager::registerSceneFactory(Login_Scene, factoryOf<LoginScene>());
     SceneManager::registerSceneFactory(My_Account_Scene, factoryOf<MyAccountScene>());

@@ -16,11 +16,13 @@
 #include "engine/scene/SceneInspector.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -255,9 +257,41 @@ bool AutomationDriver::saveDump(const std::string& path, std::string& error) {
     return static_cast<bool>(out);
 }
 
+std::string AutomationDriver::substitute(const std::string& text) const {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t start = text.find("${", i);
+        size_t end = start == std::string::npos ? start : text.find('}', start);
+        if (end == std::string::npos) break;
+        out += text.substr(i, start - i);
+        std::string inside = text.substr(start + 2, end - start - 2);
+        std::string name = inside.substr(0, inside.find(':'));
+        auto found = m_remembered.find(name);
+        if (found == m_remembered.end()) {
+            out += text.substr(start, end - start + 1); // left as written: the script fails visibly
+        } else if (name.size() == inside.size()) {
+            out += found->second;
+        } else {
+            // ${NAME:START:LENGTH}
+            int from = 0, length = 0;
+            std::string range = inside.substr(name.size() + 1);
+            size_t colon = range.find(':');
+            if (colon != std::string::npos && parseInt(range.substr(0, colon), from) &&
+                parseInt(range.substr(colon + 1), length) && from >= 0 && length >= 0 &&
+                static_cast<size_t>(from) <= found->second.size())
+                out += found->second.substr(static_cast<size_t>(from), static_cast<size_t>(length));
+            else
+                out += text.substr(start, end - start + 1);
+        }
+        i = end + 1;
+    }
+    return out + text.substr(std::min(i, text.size()));
+}
+
 std::string AutomationDriver::execute(const std::vector<std::string>& w) {
     auto quoted = [&](size_t i) { return i < w.size() && !w[i].empty() && w[i][0] == '\x01'; };
-    auto text = [&](size_t i) { return w[i].substr(1); };
+    auto text = [&](size_t i) { return substitute(w[i].substr(1)); };
     auto argCount = [&](size_t n) { return w.size() == n + 1; };
     const std::string& cmd = w[0];
     auto* root = Director::getInstance().getRunningScene();
@@ -328,6 +362,43 @@ std::string AutomationDriver::execute(const std::vector<std::string>& w) {
         bool shown = SceneInspector::anyTextContains(root, text(1));
         if (cmd == "expect" && !shown) return "no visible label contains \"" + text(1) + "\"";
         if (cmd == "expect-not" && shown) return "a visible label contains \"" + text(1) + "\"";
+        return "";
+    }
+    if (cmd == "remember") {
+        // A text the app made up (an ID, a code) for later quoted texts as ${NAME} or
+        // ${NAME:START:LENGTH}: what follows PREFIX in the topmost visible text that starts
+        // with it, or with "log", in the latest log line holding it (up to a quote, space or &).
+        if (w.size() < 3 || quoted(1) || !quoted(2)) return "expected: remember NAME \"PREFIX\" [log] [lower]";
+        bool fromLog = false, lower = false;
+        for (size_t i = 3; i < w.size(); ++i) {
+            if (w[i] == "log") fromLog = true;
+            else if (w[i] == "lower") lower = true;
+            else return "unknown option " + w[i];
+        }
+        const std::string prefix = text(2);
+        std::optional<std::string> found;
+        if (fromLog) {
+            auto lines = m_log.lines();
+            for (auto it = lines.rbegin(); it != lines.rend() && !found; ++it) {
+                size_t at = it->rfind(prefix);
+                if (at == std::string::npos) continue;
+                std::string rest = it->substr(at + prefix.size());
+                found = rest.substr(0, rest.find_first_of("\" \t\r\n&"));
+            }
+        } else {
+            auto nodes = SceneInspector::visibleNodes(root);
+            for (auto it = nodes.rbegin(); it != nodes.rend() && !found; ++it) {
+                if (it->text.compare(0, prefix.size(), prefix) != 0) continue;
+                std::string rest = it->text.substr(prefix.size());
+                rest.erase(0, rest.find_first_not_of(" \t"));
+                rest.erase(rest.find_last_not_of(" \t\r\n") + 1);
+                found = rest;
+            }
+        }
+        if (!found) return std::string(fromLog ? "no log line" : "no visible text") + " holds \"" + prefix + "\"";
+        if (lower)
+            for (char& c : *found) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        m_remembered[w[1]] = *found;
         return "";
     }
     if (cmd == "expect-scene") {

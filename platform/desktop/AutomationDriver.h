@@ -5,6 +5,7 @@
 #include "engine/base/LogRecorder.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,11 @@ private:
     bool saveScreenshot(const std::string& path, std::string& error);
     bool saveDump(const std::string& path, std::string& error);
 
+    // Replaces each ${NAME} by the text remembered under NAME.
+    std::string substitute(const std::string& text) const;
+
     DeviceHooks m_hooks;
     engine::LogRecorder m_log;
+    std::map<std::string, std::string> m_remembered; // `remember NAME "PREFIX"`
     ServiceCommands m_service{[this] { frame(); }};
 };

@@ -1,0 +1,453 @@
+#include "scenes/events/EventOptions.h"
+
+#include "frame/Globals.h"
+#include "frame/SceneManager.h"
+#include "media/SidebarManager.h"
+#include "scenes/accounts/AccountJson.h"
+#include "scenes/events/EventSceneHelpers.h"
+#include "service/URLConnection.h"
+#include "utils/Utils.h"
+#include "widgets/Button.h"
+#include "widgets/ScrollBox.h"
+#include "widgets/TextLabel.h"
+#include "widgets/Toast.h"
+#include "widgets/UIMessageBox.h"
+
+#include "engine/action/CallFunc.h"
+#include "engine/action/MoveBy.h"
+#include "engine/action/RotateTo.h"
+#include "engine/action/Sequence.h"
+#include "engine/base/Log.h"
+#include "engine/scene/ClippingNode.h"
+#include "engine/scene/DrawNode.h"
+#include "engine/scene/Sprite.h"
+
+#include <algorithm>
+
+using engine::Color4B;
+using engine::Size;
+using engine::Vec2;
+
+namespace {
+const Color4B kWhite(255, 255, 255, 255);
+const Color4B kClear(0, 0, 0, 0);
+const Color4B kPressed(255, 255, 255, 37);
+const char* const kFont = "fonts/Thonburi.ttf";
+const char* const kBoldFont = "fonts/ThonburiBold.ttf";
+constexpr float kDetailsSeconds = 0.3f;
+constexpr float kToastSeconds = 3;
+
+std::string memberText(const Json::Value& value, const char* key) {
+    const Json::Value* member = AccountJson::member(value, key);
+    return member ? AccountJson::text(*member) : std::string();
+}
+
+engine::RefPtr<engine::Sprite> spriteOf(const char* name) {
+    engine::Texture* texture = AssetManager::getTexture(name);
+    return texture ? engine::Sprite::createWithTexture(texture) : nullptr;
+}
+} // namespace
+
+EventOptions::EventOptions() : _UIScene(Event_Options_Scene, 1, 1, 1) {
+    privilege.setPrivilegeLevel(0);
+    isDemoEvent = Utils::isEqual(Globals::getEventID(), kDemoEventID);
+    buildHeader();
+    buildDetailsPanel();
+    buildTiles();
+    addNavBarWithButtons(15);
+}
+
+EventOptions::~EventOptions() = default;
+
+void EventOptions::buildHeader() {
+    const float W = winWidth, H = winHeight, T = titleBarHeight;
+    const float centreY = H - 1.5f * T;
+
+    float x = 0.95f * W;
+    if (engine::Texture* texture = AssetManager::getTexture("dm_settingsButton.png")) {
+        auto button = Button::create(topLayer.get(), Vec2(x, centreY), texture, Vec2(1, 0.5f));
+        button->setScale(T / texture->getContentSize().height);
+        button->setReleasedCallback([this](IButton* b) { optionsPressed(b); });
+        button->setEnabled(false); // until the event says what this user may do
+        optionsButton = button.get();
+        x -= button->getBoundingBox().size.width + 0.03f * W;
+    }
+    if (engine::Texture* texture = AssetManager::getTexture("addQuillet.png")) {
+        auto button = Button::create(topLayer.get(), Vec2(x, centreY), texture, Vec2(1, 0.5f));
+        button->setScale(0.8f * T / texture->getContentSize().height);
+        button->setReleasedCallback([this](IButton* b) { ContinuePressed(b); });
+        continueButton = button.get();
+        x -= button->getBoundingBox().size.width + 0.03f * W;
+    }
+    if (auto line = spriteOf("whiteLine.png")) {
+        line->setAnchorPoint(Vec2(1, 0.5f));
+        line->setPosition(x, centreY);
+        line->setScale(0.004f * W / line->getContentSize().width, 0.7f * T / line->getContentSize().height);
+        topLayer->addChild(line.get());
+        x -= 0.03f * W;
+    }
+    const float detailsRight = x;
+
+    auto details = Button::create(topLayer.get(), Vec2(0, centreY), Size(detailsRight, T), kClear, kPressed, 0, kClear,
+                                  Vec2(0, 0.5f));
+    details->setDimOnPress(false);
+    details->setReleasedCallback([this](IButton* b) { toggleDetails(b); });
+    detailsButton = details.get();
+    float textLeft = 0.03f * W;
+    if (auto icon = spriteOf("dm_memoIcon.png")) {
+        icon->setAnchorPoint(Vec2(0, 0.5f));
+        icon->setPosition(textLeft, T / 2);
+        events::scaleToHeight(icon.get(), 0.7f * T);
+        details->addChild(icon.get());
+        textLeft += icon->getBoundingBox().size.width + 0.02f * W;
+    }
+    if (auto arrow = spriteOf("dropdownArrow.png")) {
+        arrow->setPosition(detailsRight - 0.04f * W, T / 2);
+        events::scaleToHeight(arrow.get(), 0.35f * T);
+        arrow->setRotation(180);
+        details->addChild(arrow.get());
+        detailsArrow = arrow.get();
+    }
+    const float textWidth = detailsRight - 0.08f * W - textLeft;
+    // One line high, so that a long name shrinks rather than wraps.
+    auto name = TextLabel::create(details.get(), Vec2(textLeft, T / 2), "Unknown", Size(textWidth, 0.5f * T), kWhite,
+                                  0.4f * T, Vec2(0, 0.5f), kFont, false);
+    name->setAlignment(engine::TextHAlignment::Left, engine::TextVAlignment::Center);
+    nameLabel = name.get();
+
+    // The header's lower edge, which moves down with the details panel.
+    if (auto line = spriteOf("whiteLine.png")) {
+        line->setAnchorPoint(Vec2(0.5f, 1));
+        line->setPosition(W / 2, H - 2 * T);
+        line->setScale(W / line->getContentSize().width, 0.003f * H / line->getContentSize().height);
+        line->setOpacity(120);
+        middleLayer->addChild(line.get());
+        headerLine = line.get();
+    }
+}
+
+void EventOptions::buildDetailsPanel() {
+    const float W = winWidth, H = winHeight, T = titleBarHeight;
+    const float fontSize = 0.022f * H, lineHeight = 0.035f * H;
+    const float descriptionHeight = 4 * 1.25f * fontSize;
+    detailsHeight = 0.01f * H + descriptionHeight + 3 * lineHeight + 0.015f * H;
+    const float top = H - 2 * T;
+
+    auto stencil = engine::DrawNode::create();
+    stencil->drawSolidRect(Vec2(0, top - detailsHeight), Vec2(W, top), engine::Color4F(0, 0, 0, 1));
+    auto clip = engine::ClippingNode::create(stencil.get());
+    middleLayer->addChild(clip.get());
+    detailsClip = clip.get();
+
+    // Built once and kept; it is on the clipping area only while shown.
+    auto panel = Button::create(nullptr, Vec2(0, top + detailsHeight), Size(W, detailsHeight), Color4B(0, 0, 0, 25),
+                                Color4B(0, 0, 0, 90), 0, kClear, Vec2(0, 1));
+    panel->setDimOnPress(false);
+    panel->setReleasedCallback([this](IButton* b) { toggleDetails(b); });
+    detailsPanel = panel.get();
+    detailsPanelHold = panel;
+    const float left = 0.04f * W, width = 0.92f * W;
+    float y = detailsHeight - 0.01f * H;
+    auto line = [&](const std::string& text, float height) {
+        auto label = TextLabel::create(panel.get(), Vec2(left, y), text, Size(width, height), kWhite, fontSize,
+                                       Vec2(0, 1), kFont, true);
+        label->setAlignment(engine::TextHAlignment::Left, engine::TextVAlignment::Top);
+        y -= height;
+        return label.get();
+    };
+    descriptionLabel = line("Description : Unknown", descriptionHeight);
+    whereLabel = line("Where : Unknown", lineHeight);
+    idLabel = line("ID :  Unknown", lineHeight);
+    startsLabel = line("Starts : Unknown", lineHeight);
+    if (isDemoEvent) {
+        if (engine::Texture* texture = AssetManager::getTexture("preferredStore.png")) {
+            auto button = Button::create(panel.get(), Vec2(W - 0.03f * W, 0.1f * detailsHeight), texture, Vec2(1, 0));
+            button->setScale(0.3f * detailsHeight / texture->getContentSize().height);
+            button->setReleasedCallback([this](IButton* b) { showWishList(b); });
+            wishListButton = button.get();
+        }
+    }
+}
+
+void EventOptions::buildTiles() {
+    const float W = winWidth, H = winHeight, T = titleBarHeight;
+    const float tileWidth = 0.285f * W, tileHeight = 0.07f * H;
+    const float stripLeft = 0.025f * W, strip = 0.95f * W;
+    const float y = H - 2 * T - 0.015f * H - tileHeight / 2;
+    struct Tile {
+        const char* label;
+        const char* icon;
+        void (EventOptions::*action)(IButton*);
+        float iconScale;
+    };
+    std::vector<Tile> specs = {{"Photos", "icon_photos.png", &EventOptions::photosPressed, 0.6f},
+                               {"Photobook", "icon_photobook.png", &EventOptions::photobookPressed, 0.6f}};
+    if (isDemoEvent) specs.push_back({"Hearthmart", "preferredStore_icon.png", &EventOptions::thirdTilePressed, 0.7f});
+    else specs.push_back({"GoPro Photos", "icon_camera.png", &EventOptions::thirdTilePressed, 0.6f});
+    std::vector<TextLabel*> labels;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const Tile& tile = specs[i];
+        float x = stripLeft + strip * (2.0f * static_cast<float>(i) + 1) / 6.0f;
+        auto action = tile.action;
+        engine::Texture* icon = AssetManager::getTexture(tile.icon);
+        auto button = newButton(middleLayer.get(), Vec2(x, y), Size(tileWidth, tileHeight),
+                                [this, action](IButton* b) { (this->*action)(b); }, "", icon, Vec2(0.5f, 0.5f),
+                                tile.iconScale);
+        // The label as the base scene places it beside the icon, but one line high: a word
+        // that does not fit shrinks instead of breaking.
+        const float margin = 0.06f * tileWidth;
+        float iconRight = margin + (icon ? tile.iconScale * tileHeight * icon->getContentSize().width /
+                                               icon->getContentSize().height
+                                         : 0);
+        auto label = TextLabel::create(button.get(), Vec2(iconRight + margin, tileHeight / 2), tile.label,
+                                       Size(tileWidth - iconRight - 3 * margin, 0.45f * tileHeight), kWhite,
+                                       0.36f * tileHeight, Vec2(0, 0.5f), kFont, false);
+        label->setAlignment(engine::TextHAlignment::Left, engine::TextVAlignment::Center);
+        labels.push_back(label.get());
+        tiles.push_back(button.get());
+    }
+    // One text size for the row: the one that fits the longest label.
+    float smallest = 0.36f * tileHeight;
+    for (TextLabel* label : labels) smallest = std::min(smallest, label->getFontSize());
+    for (TextLabel* label : labels) events::setFittedText(label, label->getText(), smallest);
+}
+
+void EventOptions::didEnter() {
+    Globals* globals = Globals::getInstance();
+    URLConnection::sendRequest(this, kEventPath, "auth=" + globals->authID + "&EvtID=" + globals->eventID,
+                               [this](ResponsePackage package) { GotEvent(package); }, "Loading Event...", true, true);
+    for (const char* prefix : {"UploadGallery_", "Slideshow_", "PhotobookAsset_"})
+        Globals::clearOldFilesWithPrefix(prefix, globals->eventID);
+    SidebarManager::updateSidebarImage();
+}
+
+void EventOptions::didExit() {}
+
+void EventOptions::backPushed(IButton* button) { _UIScene::backPushed(button); }
+
+std::string EventOptions::FormatDate(const std::string& text) {
+    if (text.size() <= 17) return " ";
+    return " " + text.substr(5, 3) + text.substr(8, 2) + "-" + text.substr(0, 4) + "    " + text.substr(10, 6);
+}
+
+std::string EventOptions::shortenedName(const std::string& name) {
+    if (utf8Length(name) <= 26) return name;
+    // Cut by characters, so that a name in any script stays valid text.
+    size_t end = 0;
+    for (int count = 0; end < name.size() && count < 23; ++count) {
+        ++end;
+        while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) ++end;
+    }
+    return name.substr(0, end) + "...";
+}
+
+std::string EventOptions::idLabelText(const std::string& shortCode, const std::string& eventID) {
+    return "ID :  " + (shortCode.size() >= 8 ? shortCode : eventID);
+}
+
+void EventOptions::GotEvent(const ResponsePackage& package) {
+    if (!alive) return;
+    privilege.setPrivilegeLevel(1);
+    const Json::Value* list = package.error == REQUEST_ERROR_NONE ? AccountJson::member(package.value, "evlst") : nullptr;
+    const Json::Value* event = list ? AccountJson::member(*list, "event") : nullptr;
+    if (event && event->isObject()) {
+        const Json::Value* status = AccountJson::member(*event, "EvtInvStatus");
+        int invitation = status ? AccountJson::integer(*status) : 0;
+        invitationOK = invitation == 0 || invitation == 2;
+        const Json::Value* level = AccountJson::member(*event, "EvtMgmtLvl");
+        int managementLevel = level ? AccountJson::integer(*level) : 0;
+        privilege.setPrivilegeLevel(managementLevel);
+        engine::Log::printf(engine::LogLevel::Info, "************ privilege level: %d **************", managementLevel);
+
+        Globals* globals = Globals::getInstance();
+        std::string name = memberText(*event, "EvtName");
+        events::setFittedText(nameLabel, shortenedName(name), 0.4f * titleBarHeight);
+        globals->eventName = name;
+        idLabel->setText(idLabelText(memberText(*event, "EvtShortCode"), memberText(*event, "EvtID")));
+        descriptionLabel->setText("Description:  " + memberText(*event, "EvtDesc"));
+        whereLabel->setText("Where: " + memberText(*event, "EvtLoc"));
+        startsLabel->setText("Starts : " + FormatDate(memberText(*event, "EvtStartTime")));
+
+        _Event& current = globals->currentEvent;
+        current.name = name;
+        current.ID = memberText(*event, "EvtID");
+        current.description = memberText(*event, "EvtDesc");
+        current.location = memberText(*event, "EvtLoc");
+        current.startTime = memberText(*event, "EvtStartTime");
+        current.type = memberText(*event, "EvtType");
+        current.theme = memberText(*event, "EvtTheme");
+    }
+    if (optionsButton) optionsButton->setEnabled(privilege.hasPrivilege(PrivilegeLevel::AnyOption));
+}
+
+void EventOptions::displayPrivilegeError() {
+    engine::Log::printf(engine::LogLevel::Info, "@ EventOptions::displayPrivilegeError");
+    Toast::MakeToast(kPrivilegeErrorText, kToastSeconds);
+}
+
+void EventOptions::ContinuePressed(IButton*) {
+    if (!privilege.hasPrivilege(PrivilegeLevel::Continue)) {
+        displayPrivilegeError();
+        return;
+    }
+    SceneManager::changeToScene(Camera__Scene, TRANSITION_SLIDE_RIGHT, true);
+}
+
+std::vector<std::string> EventOptions::optionLabels(const PrivilegeLevel& privilege, bool demoEvent) {
+    std::vector<std::string> labels;
+    if (privilege.hasPrivilege(PrivilegeLevel::InviteGuest)) labels.push_back("Invite Guest");
+    if (privilege.hasPrivilege(PrivilegeLevel::EditEvent)) labels.push_back("Edit Event");
+    if (privilege.hasPrivilege(PrivilegeLevel::InviteManager)) labels.push_back("Invite Manager");
+    if (demoEvent) labels.push_back("Wish List");
+    if (labels.empty()) labels.push_back("Close");
+    return labels;
+}
+
+void EventOptions::changeWithPrivilege(int flag, SceneType type) {
+    closeOptionsDialog();
+    if (!privilege.hasPrivilege(flag)) {
+        displayPrivilegeError();
+        return;
+    }
+    SceneManager::changeToScene(type, TRANSITION_SLIDE_RIGHT, true);
+}
+
+void EventOptions::optionsPressed(IButton*) {
+    std::vector<OptionButtonInfo> entries;
+    for (const std::string& label : optionLabels(privilege, isDemoEvent)) {
+        std::function<void(IButton*)> action;
+        if (label == "Invite Guest") action = [this](IButton*) { changeWithPrivilege(PrivilegeLevel::InviteGuest, Invite_Scene); };
+        else if (label == "Edit Event") action = [this](IButton*) { changeWithPrivilege(PrivilegeLevel::EditEvent, Edit_Event_Scene); };
+        else if (label == "Invite Manager")
+            action = [this](IButton*) { changeWithPrivilege(PrivilegeLevel::InviteManager, Manager_Invite_Scene); };
+        else if (label == "Wish List") action = [this](IButton* b) { showWishList(b); };
+        else action = [this](IButton*) { closeOptionsDialog(); };
+        entries.emplace_back(label, action, nullptr);
+    }
+    if (entries.size() > 4) {
+        engine::Log::printf(engine::LogLevel::Error, "Error: invalid number of option buttons trying to be displayed!");
+        return;
+    }
+    const Size contentSize(0.9f * winWidth, (entries.size() <= 2 ? 0.14f : 0.23f) * winHeight);
+    auto content = Button::create(nullptr, Vec2(0, 0), contentSize, Color4B(0, 0, 0, 90), Vec2(0.5f, 0.5f));
+    content->setDimOnPress(false);
+    layoutOptions(content.get(), entries);
+    closeOptionsDialog();
+    optionsDialog = UIMessageBox::createMessageBox(this, "Event Options", content.get(), 0).get();
+}
+
+void EventOptions::layoutOptions(engine::Node* content, std::vector<OptionButtonInfo>& entries) {
+    const Size area = content->getContentSize();
+    const size_t n = entries.size();
+    const int rows = n <= 2 ? 1 : 2;
+    const Size buttonSize(0.42f * area.width, (rows == 1 ? 0.55f : 0.38f) * area.height);
+    const float leftX = 0.27f * area.width, rightX = 0.73f * area.width, midX = 0.5f * area.width;
+    const float topY = rows == 1 ? 0.5f * area.height : 0.73f * area.height, bottomY = 0.27f * area.height;
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 at;
+        if (n == 1) at = Vec2(midX, topY);
+        else if (i < 2) at = Vec2(i == 0 ? leftX : rightX, topY);
+        else if (n == 3) at = Vec2(midX, bottomY);
+        else at = Vec2(i == 2 ? leftX : rightX, bottomY);
+        entries[i].position = at;
+        entries[i].anchor = Vec2(0.5f, 0.5f);
+        auto button = newButton(content, at, buttonSize, entries[i].callback, "", entries[i].icon, entries[i].anchor);
+        button->setLabel(entries[i].label, 0.4f * buttonSize.height, kWhite, kFont);
+    }
+}
+
+void EventOptions::closeOptionsDialog() {
+    if (optionsDialog) optionsDialog->removeMessageBox();
+    optionsDialog = nullptr;
+}
+
+bool EventOptions::messageBoxOptionClicked(UIMessageBox* box, const std::string&) {
+    if (box && box == optionsDialog) optionsDialog = nullptr;
+    return true;
+}
+
+std::vector<engine::Node*> EventOptions::nodesBelowDetails() const {
+    std::vector<engine::Node*> nodes(tiles.begin(), tiles.end());
+    if (headerLine) nodes.push_back(headerLine);
+    return nodes;
+}
+
+void EventOptions::toggleDetails(IButton*) {
+    if (detailsMoving || !detailsClip || !detailsPanel) return;
+    detailsMoving = true;
+    const float distance = detailsHeight;
+    auto finished = [this] { detailsMoving = false; };
+    if (!detailsOpen) {
+        detailsClip->addChild(detailsPanel);
+        detailsPanel->runAction(engine::Sequence::create(
+            {engine::MoveBy::create(kDetailsSeconds, Vec2(0, -distance)), engine::CallFunc::create(finished)}));
+        for (engine::Node* node : nodesBelowDetails()) node->runAction(engine::MoveBy::create(kDetailsSeconds, Vec2(0, -distance)));
+    } else {
+        engine::Node* panel = detailsPanel;
+        detailsPanel->runAction(engine::Sequence::create({engine::MoveBy::create(kDetailsSeconds, Vec2(0, distance)),
+                                                          engine::CallFunc::create([panel, finished] {
+                                                              panel->removeFromParentAndCleanup(false);
+                                                              finished();
+                                                          })}));
+        for (engine::Node* node : nodesBelowDetails()) node->runAction(engine::MoveBy::create(kDetailsSeconds, Vec2(0, distance)));
+    }
+    detailsOpen = !detailsOpen;
+    // The arrow is symmetric: turning it over is its vertical flip.
+    if (detailsArrow) detailsArrow->runAction(engine::RotateTo::create(kDetailsSeconds, detailsOpen ? 0.0f : 180.0f));
+}
+
+void EventOptions::photosPressed(IButton*) {
+    if (!privilege.hasPrivilege(PrivilegeLevel::OptionTiles)) {
+        displayPrivilegeError();
+        return;
+    }
+}
+
+void EventOptions::photobookPressed(IButton*) {
+    if (!privilege.hasPrivilege(PrivilegeLevel::OptionTiles)) {
+        displayPrivilegeError();
+        return;
+    }
+}
+
+void EventOptions::thirdTilePressed(IButton* button) {
+    if (!privilege.hasPrivilege(PrivilegeLevel::OptionTiles)) {
+        displayPrivilegeError();
+        return;
+    }
+    if (isDemoEvent) showWishList(button);
+    else Toast::MakeToast("Coming Soon!", kToastSeconds);
+}
+
+void EventOptions::showWishList(IButton*) {
+    closeOptionsDialog();
+    if (wishListBackdrop) return;
+    const float W = winWidth, H = winHeight;
+    auto backdrop = Button::create(topLayer.get(), Vec2(0, 0), Size(W, H), Color4B(0, 0, 0, 90), Vec2(0, 0));
+    backdrop->setDimOnPress(false);
+    backdrop->setLocalZOrder(50);
+    backdrop->setReleasedCallback([this](IButton* b) { closeWishList(b); });
+    wishListBackdrop = backdrop.get();
+    const Size boxSize(0.9f * W, 0.8f * H);
+    const Vec2 centre(0.5f * W, 0.5f * H);
+    if (auto background = spriteOf("dm_bg.jpg")) {
+        background->setPosition(centre);
+        background->setScale(boxSize.width / background->getContentSize().width,
+                             boxSize.height / background->getContentSize().height);
+        backdrop->addChild(background.get());
+    }
+    auto box = ScrollBox::create(backdrop.get(), centre, boxSize, Vec2(0.5f, 0.5f), true);
+    box->setCanScrollHorizontally(false);
+    if (auto picture = spriteOf("wishList.png")) {
+        events::scaleToWidth(picture.get(), 0.85f * W);
+        picture->setAnchorPoint(Vec2(0.5f, 1));
+        picture->setPosition(boxSize.width / 2, boxSize.height);
+        box->addChild(picture.get());
+    }
+    box->updateContent();
+}
+
+void EventOptions::closeWishList(IButton*) {
+    if (wishListBackdrop) wishListBackdrop->removeFromParent();
+    wishListBackdrop = nullptr;
+}

@@ -1,5 +1,6 @@
 #include "UploadQueueFixture.h"
 
+#include "bridge/PlatformBridge.h"
 #include "frame/Globals.h"
 #include "service/PendingUploadName.h"
 #include "utils/Utils.h"
@@ -288,4 +289,21 @@ TEST_F(UploadQueueTest, AThousandPendingFilesAreEachDeliveredOnceInOrder) {
         ASSERT_FALSE(pending(PendingUploadName::make("evt", static_cast<unsigned>(i), eventID, auth)));
     }
     EXPECT_FALSE(std::filesystem::exists(writable() + Globals::kIgnoreListFile));
+}
+
+TEST_F(UploadQueueTest, ThePlatformReadsTheIgnoreListAsItGrows) {
+    std::string a = queue(PendingUploadName::make("evt", 1, "E1", "U7"), {1});
+    std::string b = queue(PendingUploadName::make("ibx", 2, "x@y.z", "U7"), {2});
+    std::string c = queue(PendingUploadName::make("evt", 3, "E1", "U7"), {3});
+    const std::string list = writable() + Globals::kIgnoreListFile;
+    auto append = [&](const std::string& text) { std::ofstream(list, std::ios::binary | std::ios::app) << text; };
+    EXPECT_EQ(PlatformBridge::getNextPendingUpload({}), a);
+    append(a + "\n");
+    EXPECT_EQ(PlatformBridge::getNextPendingUpload({}), b);
+    append(b + "\n" + c); // the last line is still being written
+    EXPECT_EQ(PlatformBridge::getNextPendingUpload({}), c);
+    append("\n");
+    EXPECT_EQ(PlatformBridge::getNextPendingUpload({}), "");
+    std::ofstream(list, std::ios::binary | std::ios::trunc) << b << "\n"; // a new, shorter list
+    EXPECT_EQ(PlatformBridge::getNextPendingUpload({}), a);
 }

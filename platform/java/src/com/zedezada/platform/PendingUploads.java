@@ -3,13 +3,13 @@ package com.zedezada.platform;
 import java.io.IOException;
 import java.io.RandomAccessFile;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.DirectoryIteratorException;
+import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.Comparator;
 import java.util.HashSet;
 import java.util.Locale;
 import java.util.Set;
-import java.util.stream.Stream;
 
 /**
  * The next pending-upload file of the writable folder: the lowest sequence number first, names
@@ -25,26 +25,52 @@ final class PendingUploads {
     static String next() {
         Path folder = PlatformConfig.writableDir();
         Set<String> ignored = ignoreList(folder);
-        try (Stream<Path> files = Files.list(folder)) {
-            return files.filter(Files::isRegularFile)
-                .map(file -> file.getFileName().toString())
-                .filter(name -> name.startsWith(PREFIX) && !ignored.contains(name.toLowerCase(Locale.ROOT)))
-                .min(Comparator.comparingLong(PendingUploads::sequence).thenComparing(Comparator.naturalOrder()))
-                .orElse("");
-        } catch (IOException e) {
+        // One pass over the listing: no sorting, no stat of files that cannot win.
+        String best = null;
+        long bestSequence = Long.MAX_VALUE;
+        try (DirectoryStream<Path> files = Files.newDirectoryStream(folder)) {
+            for (Path file : files) {
+                String name = file.getFileName().toString();
+                if (!name.startsWith(PREFIX)) continue;
+                if (!ignored.isEmpty() && ignored.contains(name.toLowerCase(Locale.ROOT))) continue;
+                long sequence = sequence(name);
+                boolean earlier = best == null || sequence < bestSequence
+                                  || (sequence == bestSequence && name.compareTo(best) < 0);
+                if (!earlier || !Files.isRegularFile(file)) continue;
+                best = name;
+                bestSequence = sequence;
+            }
+        } catch (IOException | DirectoryIteratorException e) {
             PlatformLog.error("Unable to list pending uploads: " + e.getMessage());
             return "";
         }
+        return best == null ? "" : best;
     }
 
-    // Third "_"-piece; names without a readable one go last.
-    private static long sequence(String name) {
-        String[] pieces = name.split("_+");
-        try {
-            return pieces.length > 2 ? Long.parseLong(pieces[2]) : Long.MAX_VALUE;
-        } catch (NumberFormatException e) {
-            return Long.MAX_VALUE;
+    // Third "_"-piece (runs of "_" are one separator); names without a readable one go last.
+    static long sequence(String name) {
+        int piece = 0;
+        int start = -1;
+        for (int i = 0; i <= name.length(); i++) {
+            boolean separator = i == name.length() || name.charAt(i) == '_';
+            if (!separator) {
+                if (start < 0) start = i;
+                continue;
+            }
+            if (start < 0) continue;
+            if (piece == 2) {
+                long value = 0;
+                for (int k = start; k < i; k++) {
+                    char c = name.charAt(k);
+                    if (c < '0' || c > '9' || value > (Long.MAX_VALUE - 9) / 10) return Long.MAX_VALUE;
+                    value = value * 10 + (c - '0');
+                }
+                return value;
+            }
+            piece++;
+            start = -1;
         }
+        return Long.MAX_VALUE;
     }
 
     // The list only ever grows at its end, so each call reads just the lines added since the last

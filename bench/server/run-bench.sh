@@ -1,31 +1,46 @@
 #!/usr/bin/env bash
-# Whole-process benchmark of the reference service with wrk on loopback.
-#   bench/server/run-bench.sh [BUILD_DIR]   (default: build)
-# Builds zedezada-server and the cpp-httplib hello-world baseline, seeds a user with 100
-# events in a fresh data folder, then measures with 8 connections:
-#   1. the event list of that user (POST events/getEventList.php, EvtID=0),
-#   2. cpp-httplib answering the same POST with a reply of the same size, in the same run,
-# and the single-connection keep-alive latency of the event list.
+# Whole-process benchmark of the reference service on loopback, every figure in one run:
+#   bench/server/run-bench.sh [BUILD_DIR]   (default: build; needs wrk)
+# 1. throughput: the event list of a user with 100 events (64 connections) against a
+#    Boost.Beast hello world with the same threads, and against Beast answering the same
+#    POST with a reply of the same size, side by side; one connection's keep-alive latency;
+# 2. latency of normal requests while 2000 idle and 64 slow-header connections are open;
+# 3. 64 busy connections for ZZ_BUSY (default 60s): errors and time-outs;
+# 4. 1000 correct logins (8 connections) while another client writes 20 times a second;
+# 5. peak memory of a fresh service taking 14 picture bombs at once (12000 x 12000 PNG),
+#    then 14 large pictures within the budget (6000 x 6000 PNG).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="${1:-$root/build}"
 duration="${ZZ_DURATION:-10s}"
+busy="${ZZ_BUSY:-60s}"
 threads="${ZZ_THREADS:-4}"
 
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)"; exit 1; }
-[ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja >/dev/null
-ninja -C "$build" zedezada-server server_hello_bench >/dev/null
+[ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C "$build" zedezada-server server_hello_bench server_load_clients >/dev/null
+load="$build/bench/server/server_load_clients"
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
 data="$(mktemp -d)"
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$data"; }
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$data"; }
 trap cleanup EXIT
 
-"$build/server/zedezada-server" --port 0 --data-dir "$data" > "$data/url" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$data/url" ] && break; sleep 0.1; done
-base="$(head -1 "$data/url")"
+start_service() { # folder -> sets base, server_pid
+  mkdir -p "$1"
+  "$build/server/zedezada-server" --port 0 --data-dir "$1" > "$1.url" &
+  server_pid=$!
+  pids+=("$server_pid")
+  for _ in $(seq 100); do [ -s "$1.url" ] && break; sleep 0.1; done
+  base="$(head -1 "$1.url")"
+}
+peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+
+start_service "$data/main"
+main_base="$base"
 hash="$(printf 'REZ_Grit_538bench' | sha256sum | cut -d' ' -f1)"
 auth="$(curl -s "${base}acct/createAccount.php?" -d "id=0&uname=bench&email=bench%40example.com&pwhash=$hash&info=i" |
         sed -n 's/.*"auth":"\([0-9a-f]*\)".*/\1/p')"
@@ -42,21 +57,70 @@ echo "user has $count events (100 created + the demonstration event); the reply 
 "$build/bench/server/server_hello_bench" 0 "$size" > "$data/hello" &
 pids+=($!)
 for _ in $(seq 50); do [ -s "$data/hello" ] && break; sleep 0.1; done
-hello="http://127.0.0.1:$(head -1 "$data/hello")/big"
+hello="http://127.0.0.1:$(head -1 "$data/hello")"
+port="$(echo "$main_base" | sed -n 's|http://127.0.0.1:\([0-9]*\)/.*|\1|p')"
 
 rate() { sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p'; }
+p99() { sed -n 's/^ *99% *\([0-9.]*[a-z]*\).*/\1/p'; }
+errors() { local e; e="$(grep -E 'Socket errors|Non-2xx' || true)"; echo "${e:-none}"; }
 export ZZ_AUTH="$auth"
-echo "--- event list, 8 connections, $duration"
-list_out="$(wrk -t"$threads" -c8 -d"$duration" -s "$here/post.lua" "${base}events/getEventList.php?")"
+
+echo "--- 1. event list, 64 connections, $duration"
+list_out="$(wrk -t"$threads" -c64 -d"$duration" -s "$here/post.lua" "${main_base}events/getEventList.php?")"
 echo "$list_out"
-echo "--- cpp-httplib, the same POST answered with $size bytes, 8 connections, $duration"
-hello_out="$(wrk -t"$threads" -c8 -d"$duration" -s "$here/post.lua" "$hello")"
+echo "--- 1. Beast hello world, 64 connections, $duration"
+hello_out="$(wrk -t"$threads" -c64 -d"$duration" "$hello/hello")"
 echo "$hello_out"
-echo "--- event list, 1 connection (keep-alive latency), $duration"
-wrk -t1 -c1 -d"$duration" --latency -s "$here/post.lua" "${base}events/getEventList.php?"
+echo "--- 1. Beast, the same POST answered with $size bytes, 64 connections, $duration"
+big_out="$(wrk -t"$threads" -c64 -d"$duration" -s "$here/post.lua" "$hello/big")"
+echo "$big_out"
+echo "--- 1. event list, 1 connection (keep-alive latency), $duration"
+single_out="$(wrk -t1 -c1 -d"$duration" --latency -s "$here/post.lua" "${main_base}events/getEventList.php?")"
+echo "$single_out"
+
+echo "--- 2. event list, 8 connections, while 2000 idle and 64 slow-header connections are open"
+"$load" hold "$port" 2000 64 25 > "$data/hold.out" 2> "$data/hold.err" &
+hold_pid=$!
+pids+=("$hold_pid")
+sleep 3
+held_rss="$(rss_kib "$server_pid")"
+held_threads="$(ls "/proc/$server_pid/task" | wc -l)"
+idle_out="$(wrk -t2 -c8 -d"$duration" --latency -s "$here/post.lua" "${main_base}events/getEventList.php?")"
+echo "$idle_out"
+fresh="$(curl -s -o /dev/null -w '%{time_total}' "${main_base}events/getEventList.php?" -d "auth=$auth&EvtID=0")"
+echo "a new client meanwhile: ${fresh} s"
+wait "$hold_pid" || true
+cat "$data/hold.out"
+
+echo "--- 3. event list, 64 busy connections, $busy"
+busy_out="$(wrk -t"$threads" -c64 -d"$busy" --timeout 2s -s "$here/post.lua" "${main_base}events/getEventList.php?")"
+echo "$busy_out"
+
+echo "--- 4. logins while another client writes"
+logins_out="$("$load" logins "$main_base" 1000 20 8 || true)"
+echo "$logins_out"
+
+echo "--- 5. picture uploads at once, on a fresh service"
+start_service "$data/pictures"
+pictures_base="$base"
+pictures_pid="$server_pid"
+base_kib="$(peak_kib "$pictures_pid")"
+bombs_out="$("$load" pictures "$pictures_base" 14 bomb)"
+bombs_kib="$(peak_kib "$pictures_pid")"
+echo "$bombs_out; peak memory $((bombs_kib / 1024)) MiB (at start $((base_kib / 1024)) MiB)"
+large_out="$("$load" pictures "$pictures_base" 14 large)"
+large_kib="$(peak_kib "$pictures_pid")"
+echo "$large_out; peak memory $((large_kib / 1024)) MiB"
 
 list_rate="$(echo "$list_out" | rate)"
 hello_rate="$(echo "$hello_out" | rate)"
+big_rate="$(echo "$big_out" | rate)"
 echo
-echo "event list: $list_rate req/s; same-size baseline: $hello_rate req/s"
-awk -v a="$list_rate" -v b="$hello_rate" 'BEGIN { printf "baseline / event list = %.2f (goal: at most 2, event list at least 20000 req/s)\n", b / a }'
+echo "=== summary (same machine, same run)"
+awk -v a="$list_rate" -v b="$hello_rate" -v c="$big_rate" 'BEGIN {
+  printf "event list %.0f req/s | Beast hello world %.0f req/s | Beast same POST and size %.0f req/s | event list / hello = %.2f (goal >= 0.5), / same size = %.2f\n", a, b, c, a / b, a / c }'
+echo "one connection: p50 $(echo "$single_out" | sed -n 's/^ *50% *\([0-9.]*[a-z]*\).*/\1/p'), p99 $(echo "$single_out" | p99)"
+echo "with 2000 idle + 64 slow-header connections: p99 $(echo "$idle_out" | p99) (goal < 20 ms), $(echo "$idle_out" | rate) req/s; service RSS $((held_rss / 1024)) MiB, $held_threads threads; new client ${fresh} s"
+echo "64 busy connections for $busy: $(echo "$busy_out" | rate) req/s, errors: $(echo "$busy_out" | errors) (goal: none)"
+echo "$(echo "$logins_out" | head -1) (goal: 0 of 1000 failed)"
+echo "14 picture bombs: peak $((bombs_kib / 1024)) MiB (goal < 200 MiB); 14 large pictures: peak $((large_kib / 1024)) MiB"

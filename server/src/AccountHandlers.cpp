@@ -72,23 +72,29 @@ ServiceReply userLogin(Service& service, const ServiceRequest& request, Database
     std::string account = Validate::lower(email);
     if (!guards.clientLogins.tryAttempt(request.remoteAddress)) return loginBackedOff();
     if (!guards.accountLogins.tryAttempt(account)) {
-        guards.clientLogins.succeeded(request.remoteAddress, false);
+        guards.clientLogins.finished(request.remoteAddress, false);
         return loginBackedOff();
     }
-    auto stored = storedPassword(db, email);
-    if (!stored) {
-        // Same work as a real check, so the reply time does not tell which addresses exist.
-        Accounts::matches(pwhash, "unknown-account", std::string(32, '\0'), Accounts::kdfIterations);
-        return loginRefused();
+    bool passed = false, usedReset = false;
+    std::optional<StoredPassword> stored;
+    try {
+        stored = storedPassword(db, email);
+        if (!stored) {
+            // Same work as a real check, so the reply time does not tell which addresses exist.
+            Accounts::matches(pwhash, "unknown-account", std::string(32, '\0'), Accounts::kdfIterations);
+        } else if (Accounts::matches(pwhash, stored->current.salt, stored->current.key, stored->current.iterations)) {
+            passed = true;
+        } else if (stored->reset && Accounts::matches(pwhash, stored->reset->salt, stored->reset->key, stored->reset->iterations)) {
+            passed = usedReset = true;
+        }
+    } catch (...) {
+        guards.accountLogins.finished(account, false);
+        guards.clientLogins.finished(request.remoteAddress, false);
+        throw;
     }
-    bool usedReset = false;
-    if (!Accounts::matches(pwhash, stored->current.salt, stored->current.key, stored->current.iterations)) {
-        if (!stored->reset || !Accounts::matches(pwhash, stored->reset->salt, stored->reset->key, stored->reset->iterations))
-            return loginRefused();
-        usedReset = true;
-    }
-    guards.accountLogins.succeeded(account, true);
-    guards.clientLogins.succeeded(request.remoteAddress, false);
+    guards.accountLogins.finished(account, !passed, true);
+    guards.clientLogins.finished(request.remoteAddress, !passed);
+    if (!passed) return loginRefused();
     const User& user = stored->user;
     std::string auth;
     {

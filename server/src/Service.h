@@ -71,8 +71,8 @@ public:
 
     // Limits against guessing passwords and mass resets (per account and per client).
     struct Guards {
-        BackOff accountLogins{5, std::chrono::seconds(300), std::chrono::seconds(900)};
-        BackOff clientLogins{20, std::chrono::seconds(300), std::chrono::seconds(900)};
+        BackOff accountLogins{5, 8, std::chrono::seconds(300), std::chrono::seconds(900)};
+        BackOff clientLogins{20, 32, std::chrono::seconds(300), std::chrono::seconds(900)};
         RateLimit accountResets{3, std::chrono::seconds(3600)};
         RateLimit clientResets{10, std::chrono::seconds(3600)};
     };

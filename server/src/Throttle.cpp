@@ -10,8 +10,8 @@ namespace {
 constexpr std::size_t kMaxKeys = 100000;
 }
 
-BackOff::BackOff(unsigned freeAttempts, std::chrono::seconds maxWait, std::chrono::seconds forget)
-    : m_free(freeAttempts), m_maxWait(maxWait), m_forget(forget) {}
+BackOff::BackOff(unsigned freeAttempts, unsigned maxInFlight, std::chrono::seconds maxWait, std::chrono::seconds forget)
+    : m_free(freeAttempts), m_maxInFlight(maxInFlight), m_maxWait(maxWait), m_forget(forget) {}
 
 BackOff::Clock::duration BackOff::waitOf(const Entry& e) const {
     if (e.failures < m_free) return Clock::duration::zero();
@@ -23,10 +23,9 @@ BackOff::Clock::duration BackOff::waitOf(const Entry& e) const {
 void BackOff::prune(Clock::time_point now) {
     if (m_entries.size() < kMaxKeys) return;
     for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (now - it->second.last > m_forget) it = m_entries.erase(it);
+        if (it->second.inFlight == 0 && now - it->second.last > m_forget) it = m_entries.erase(it);
         else ++it;
     }
-    if (m_entries.size() >= kMaxKeys) m_entries.clear();
 }
 
 bool BackOff::tryAttempt(const std::string& key) {
@@ -36,17 +35,24 @@ bool BackOff::tryAttempt(const std::string& key) {
     Entry& e = m_entries[key];
     if (e.failures > 0 && now - e.last > m_forget) e.failures = 0;
     if (e.failures > 0 && now < e.last + waitOf(e)) return false;
-    ++e.failures;
-    e.last = now;
+    if (e.inFlight >= m_maxInFlight) return false;
+    ++e.inFlight;
     return true;
 }
 
-void BackOff::succeeded(const std::string& key, bool clear) {
+void BackOff::finished(const std::string& key, bool failed, bool clear) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_entries.find(key);
     if (it == m_entries.end()) return;
-    if (clear || it->second.failures <= 1) m_entries.erase(it);
-    else --it->second.failures;
+    Entry& e = it->second;
+    if (e.inFlight > 0) --e.inFlight;
+    if (failed) {
+        ++e.failures;
+        e.last = Clock::now();
+    } else if (clear) {
+        e.failures = 0;
+    }
+    if (e.failures == 0 && e.inFlight == 0) m_entries.erase(it);
 }
 
 double BackOff::waitSeconds(const std::string& key) {

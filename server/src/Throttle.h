@@ -14,21 +14,23 @@ namespace server {
 class BackOff {
 public:
     using Clock = std::chrono::steady_clock;
-    BackOff(unsigned freeAttempts, std::chrono::seconds maxWait, std::chrono::seconds forget);
+    // At most maxInFlight attempts of one key are let through at the same time, so that a
+    // burst of parallel guesses cannot all slip in before the first failure counts.
+    BackOff(unsigned freeAttempts, unsigned maxInFlight, std::chrono::seconds maxWait, std::chrono::seconds forget);
 
-    // Counts an attempt as failed until succeeded() takes it back, so that attempts
-    // made at the same moment cannot all slip through. False (and nothing counted)
-    // while the key must wait.
+    // Begins an attempt; false (nothing begun) while the key must wait. Every attempt
+    // begun ends with finished().
     bool tryAttempt(const std::string& key);
-    // The attempt succeeded: with clear, every failure of the key is forgotten, else
-    // only this attempt is taken back.
-    void succeeded(const std::string& key, bool clear);
+    // A failed attempt counts towards the wait; a successful one, with clear, forgets
+    // the key's failures.
+    void finished(const std::string& key, bool failed, bool clear = false);
     // Seconds the key must still wait (0: it may try now).
     double waitSeconds(const std::string& key);
 
 private:
     struct Entry {
         unsigned failures = 0;
+        unsigned inFlight = 0;
         Clock::time_point last;
     };
     Clock::duration waitOf(const Entry& e) const;
@@ -37,6 +39,7 @@ private:
     std::mutex m_mutex;
     std::unordered_map<std::string, Entry> m_entries;
     unsigned m_free;
+    unsigned m_maxInFlight;
     std::chrono::seconds m_maxWait;
     std::chrono::seconds m_forget;
 };

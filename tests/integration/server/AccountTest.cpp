@@ -1,5 +1,6 @@
 #include "ServerFixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -183,6 +184,20 @@ TEST_F(AccountTest, RepeatedWrongPasswordsBackOffThatAccountAndThatClient) {
     auto login = [&](const std::string& who, const std::string& password) {
         return post("acct/userLogin.php?", "email=" + who + "@example.com&pwhash=" + hashOf(password) + "&info=ei");
     };
+    // Correct logins of one account from several devices at once all pass.
+    std::vector<std::thread> devices;
+    std::atomic<int> passed{0};
+    for (int i = 0; i < 8; ++i) {
+        devices.emplace_back([&] {
+            httplib::Client c("127.0.0.1", host->port());
+            auto r = c.Post((basePath + "acct/userLogin.php").c_str(), "email=alice@example.com&pwhash=" + hashOf("pw-alice") + "&info=ei",
+                            "application/x-www-form-urlencoded");
+            passed += r && parse(r->body)["stat"].asString() == "OK";
+        });
+    }
+    for (auto& d : devices) d.join();
+    EXPECT_EQ(passed.load(), 8);
+
     for (int i = 0; i < 5; ++i) EXPECT_EQ(login("alice", "guess" + std::to_string(i)).errtag(), "[ERR_LOGIN]");
     // Now even the right password is refused (as a refused login) until the wait is over.
     Reply waiting = login("alice", "pw-alice");

@@ -41,7 +41,7 @@ constexpr Method kSubmitOrder{"submitGootenOrderJNI",
                               "Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
                               "Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
                               "Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
-                              "[Ljava/lang/String;IID)V"};
+                              "[Ljava/lang/String;IIDLjava/lang/String;)V"};
 constexpr Method kFtpFile{"ftpFileJNI",
                           "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"};
 
@@ -306,14 +306,17 @@ void AndroidBridge::submitGootenOrder(GootenOrderItem* item) {
     std::vector<std::string> pages = item->pageURLs;
     int quantity = item->quantity;
     int shippingID = item->shippingMethod.id;
-    post(kSubmitOrder, [strings, pages, quantity, shippingID, total](JNIEnv* env, jclass cls, jmethodID id) {
-        std::array<jvalue, 24> args{};
+    std::string clientOrderID = item->clientOrderID;
+    post(kSubmitOrder, [strings, pages, quantity, shippingID, total, clientOrderID](JNIEnv* env, jclass cls,
+                                                                                   jmethodID id) {
+        std::array<jvalue, 25> args{};
         for (size_t i = 0; i < strings.size(); i++)
             args[i].l = str(env, strings[i]);
         args[20].l = JniEnvironment::newStringArray(env, pages);
         args[21].i = quantity;
         args[22].i = shippingID;
         args[23].d = total;
+        args[24].l = str(env, clientOrderID);
         env->CallStaticVoidMethodA(cls, id, args.data());
     });
 }

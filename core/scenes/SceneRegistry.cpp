@@ -9,6 +9,7 @@
 #include "scenes/events/EventOptions.h"
 #include "scenes/events/FindScene.h"
 #include "scenes/events/HomeScreen.h"
+#include "scenes/photobook/PhotobookScene.h"
 #include "scenes/events/My_EventScene.h"
 #include "scenes/inbox/InboxScene.h"
 #include "scenes/inbox/InboxScenePIC.h"
@@ -35,6 +36,7 @@ void registerAppScenes() {
     SceneManager::registerSceneFactory(Login_Scene, factoryOf<LoginScene>());
     SceneManager::registerSceneFactory(My_Account_Scene, factoryOf<MyAccountScene>());
     SceneManager::registerSceneFactory(Register_Scene, factoryOf<RegisterScene>());
+    SceneManager::registerSceneFactory(PhotobookScene_Type, factoryOf<PhotobookScene>());
     SceneManager::registerSceneFactory(Inbox_Scene, factoryOf<InboxScene>(Inbox_Scene));
     SceneManager::registerSceneFactory(Sent_Photos_Scene, factoryOf<InboxScene>(Sent_Photos_Scene));
     SceneManager::registerSceneFactory(Inbox_Pic_Scene, factoryOf<InboxScenePIC>(Inbox_Pic_Scene));

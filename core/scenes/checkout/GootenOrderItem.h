@@ -11,8 +11,20 @@
 // handed to the platform's checkout on submission.
 class GootenOrderItem {
 public:
-    // The amount handed to the platform checkout: one copy plus shipping (not times the quantity).
-    double getOrderTotal() const { return product.price + shippingMethod.price; }
+    // A fresh client order identifier: the print partner takes one order per identifier, so a
+    // repeated submission of this order cannot order twice.
+    GootenOrderItem();
+
+    // "Softcover Book (20 Pages) x 2" ("Hardcover" for any type but 1).
+    std::string getOrderDescription() const;
+    // "$" + quantity x unit price.
+    std::string getOrderPrice() const;
+    std::string getShippingDescription() const;
+    std::string getShippingPrice() const;
+    // "$" + quantity x unit price + shipping.
+    std::string getTotalPrice() const;
+    // The amount handed to the platform checkout: the total the summary shows.
+    double getOrderTotal() const;
 
     ProductDetails product;
     Address billingAddress;
@@ -26,4 +38,5 @@ public:
     int quantity = 1;
     std::string bookPageIndexURL;
     std::string bookPageURLsURL;
+    std::string clientOrderID;
 };

@@ -38,11 +38,12 @@ TEST_F(JvmTest, EveryPlatformMethodResolvesWithItsSignature) {
             << method.name << " " << method.signature;
         env->ExceptionClear();
     }
-    // The order submission's signature, spelled out: twenty strings, the page array, two ints, a double.
+    // The order submission's signature, spelled out: twenty strings, the page array, two ints, a double,
+    // the client order identifier.
     std::string expected = "(";
     for (int i = 0; i < 20; i++)
         expected += "Ljava/lang/String;";
-    expected += "[Ljava/lang/String;IID)V";
+    expected += "[Ljava/lang/String;IIDLjava/lang/String;)V";
     bool found = false;
     for (const auto& method : AndroidBridge::platformMethods()) {
         if (std::string(method.name) == "submitGootenOrderJNI") found = expected == method.signature;
@@ -100,6 +101,7 @@ TEST_F(JvmTest, OrderSubmissionPassesTheOrderFieldByField) {
     order.shippingMethod.price = 5.0;
     order.quantity = 3;
     order.pageURLs = {"http://h/p1.jpg", "http://h/p2.jpg"};
+    order.clientOrderID = "c0ffee";
     jvmtest::LogCapture log;
     PlatformBridge::submitGootenOrder(&checkout, &order);
     order.pageURLs.clear(); // the call carries the order as it was submitted
@@ -128,9 +130,10 @@ TEST_F(JvmTest, OrderSubmissionPassesTheOrderFieldByField) {
                        "[http://h/p1.jpg,http://h/p2.jpg]",
                        "3",
                        "2",
-                       "24.99"}};
+                       "64.97",
+                       "c0ffee"}};
     EXPECT_EQ(JvmHost::takeRecordedCalls(), expected);
-    EXPECT_TRUE(log.contains("Order Total: 24.9900"));
+    EXPECT_TRUE(log.contains("Order Total: 64.9700"));
     JvmHost::awaitIdle(5000); // the submission fails (no service set) and says so
     engine::MainThread::drain();
     EXPECT_FALSE(log.contains("tok_feedface")) << "the payment token reached the log";

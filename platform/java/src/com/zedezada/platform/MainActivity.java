@@ -120,20 +120,21 @@ public final class MainActivity {
                                             String billLastName, String billStreet1, String billStreet2,
                                             String billCity, String billState, String billZip, String billPhone,
                                             String billEmail, String nonce, String productID, String[] pageURLs,
-                                            int quantity, int shippingID, double total) {
+                                            int quantity, int shippingID, double total, String clientOrderID) {
         String[] strings = {shipFirstName, shipLastName, shipStreet1, shipStreet2, shipCity, shipState, shipZip,
                             shipPhone, shipEmail, billFirstName, billLastName, billStreet1, billStreet2, billCity,
                             billState, billZip, billPhone, billEmail, nonce, productID};
-        Object[] recorded = new Object[strings.length + 4];
+        Object[] recorded = new Object[strings.length + 5];
         System.arraycopy(strings, 0, recorded, 0, strings.length);
         recorded[strings.length] = pageURLs;
         recorded[strings.length + 1] = quantity;
         recorded[strings.length + 2] = shippingID;
         recorded[strings.length + 3] = total;
+        recorded[strings.length + 4] = clientOrderID;
         CallRecorder.record("submitGootenOrderJNI", recorded);
         String[] pages = pageURLs == null ? new String[0] : pageURLs.clone();
         Workers.run("Order submission", () -> DeviceBridge.didSubmitGootenOrder(
-            PrintPartner.submitOrder(strings, pages, quantity, shippingID, total)));
+            PrintPartner.submitOrder(strings, pages, quantity, shippingID, total, clientOrderID)));
     }
 
     public static void ftpFileJNI(String path, String host, String type, String mode) {

@@ -137,7 +137,9 @@ final class PrintPartner {
     }
 
     /** strings: the nine shipping fields, the nine billing fields, the nonce, the product ID. */
-    static boolean submitOrder(String[] strings, String[] pageURLs, int quantity, int shippingID, double total) {
+    /** clientOrderID: the order's own identifier; the partner takes one order per identifier. */
+    static boolean submitOrder(String[] strings, String[] pageURLs, int quantity, int shippingID, double total,
+                               String clientOrderID) {
         String[] names = {"shipFirstName", "shipLastName", "shipStreet1", "shipStreet2", "shipCity", "shipState", "shipZip",
                           "shipPhone", "shipEmail", "billFirstName", "billLastName", "billStreet1", "billStreet2",
                           "billCity", "billState", "billZip", "billPhone", "billEmail", "nonce", "productId"};
@@ -148,7 +150,7 @@ final class PrintPartner {
             pairs[n++] = strings[i];
         }
         pairs[n++] = "clientOrderId";
-        pairs[n++] = java.util.UUID.randomUUID().toString();
+        pairs[n++] = clientOrderID == null || clientOrderID.isEmpty() ? java.util.UUID.randomUUID().toString() : clientOrderID;
         pairs[n++] = "quantity";
         pairs[n++] = Integer.toString(quantity);
         pairs[n++] = "shippingId";

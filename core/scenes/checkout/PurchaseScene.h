@@ -1,0 +1,27 @@
+#pragma once
+
+#include "scenes/checkout/CheckoutForm.h"
+
+#include "engine/base/Ref.h"
+
+class PhotobookScene;
+
+// The shipping form: the address is checked by the print partner, which then prices the
+// shipping; the billing form follows, prefilled with this address.
+class PurchaseScene : public CheckoutForm {
+public:
+    explicit PurchaseScene(PhotobookScene* photobook);
+
+    void continuePressed(IButton* button) override;
+    void backPushed(IButton* button) override;
+    bool messageBoxOptionClicked(UIMessageBox* box, const std::string& option) override;
+    void didVerifyAddress(bool valid, Address address) override;
+    void didGetShippingMethod(ShippingMethod method) override;
+    const char* kindName() const override { return "PurchaseScene"; }
+
+    // The editor to go back to; kept alive while the checkout is shown.
+    engine::RefPtr<PhotobookScene> photobookScene;
+
+protected:
+    std::string unrecognizedTitle() const override { return "Unrecognized Shipping Address"; }
+};

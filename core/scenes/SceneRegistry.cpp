@@ -13,6 +13,7 @@
 #include "scenes/events/My_EventScene.h"
 #include "scenes/inbox/InboxScene.h"
 #include "scenes/inbox/InboxScenePIC.h"
+#include "scenes/inbox/InviteScene.h"
 #include "scenes/inbox/SendScene_Email.h"
 
 namespace {
@@ -41,4 +42,9 @@ void registerAppScenes() {
     SceneManager::registerSceneFactory(Sent_Photos_Scene, factoryOf<InboxScene>(Sent_Photos_Scene));
     SceneManager::registerSceneFactory(Inbox_Pic_Scene, factoryOf<InboxScenePIC>(Inbox_Pic_Scene));
     SceneManager::registerSceneFactory(Sent_Photos_Pic_Scene, factoryOf<InboxScenePIC>(Sent_Photos_Pic_Scene));
+    SceneManager::registerSceneFactory(Invite_Scene, [](bool fromHistory) {
+        return engine::RefPtr<_UIScene>(new InviteScene(SceneManager::inviteIsForEvent(fromHistory), false));
+    });
+    SceneManager::registerSceneFactory(Manager_Invite_Scene,
+                                       [](bool) { return engine::RefPtr<_UIScene>(new InviteScene(true, true)); });
 }

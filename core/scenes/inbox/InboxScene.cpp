@@ -5,6 +5,8 @@
 #include "frame/SceneManager.h"
 #include "scenes/accounts/AccountJson.h"
 #include "scenes/inbox/InviteEmail.h"
+#include "scenes/inbox/LabelFit.h"
+#include "scenes/inbox/ListRowButton.h"
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"
@@ -33,15 +35,6 @@ const Color4B kBlack(0, 0, 0, 255);
 const Color4B kClear(0, 0, 0, 0);
 const Color4B kPressedWhite(255, 255, 255, 37);
 constexpr float kAnimationSeconds = 0.2f;
-
-// One line: a long text on a narrow phone gets smaller, never wrapped.
-void fitOneLine(TextLabel* label, float fontSize, float room) {
-    engine::Label* inner = label ? label->getInnerLabel() : nullptr;
-    if (!inner) return;
-    inner->setFontSize(fontSize);
-    float width = inner->getTextSize().width;
-    if (width > room) inner->setFontSize(fontSize * room / width);
-}
 
 TextureID textureIDOf(const std::string& name) {
     const auto& names = AssetManager::textureNames;
@@ -166,7 +159,9 @@ void InboxScene::GetInvites(const ResponsePackage& reply) {
 }
 
 Button* InboxScene::addListButton(engine::Node* parent, Vec2 position, Size size, Vec2 anchor, Color4B fill) {
-    auto button = Button::create(parent, position, size, fill, kPressedWhite, 0, kClear, anchor);
+    // Rows of the right list answer only inside it.
+    engine::Node* area = parent == rightList ? rightList : nullptr;
+    auto button = ListRowButton::create(parent, position, size, fill, kPressedWhite, area, anchor);
     // The lists scroll under the finger: a row never takes the touch for itself.
     button->setSwallowTouches(false);
     button->setMovedCallback([this](IButton* b, Vec2 offset) { buttonMoved(b, offset); });

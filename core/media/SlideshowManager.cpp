@@ -84,8 +84,13 @@ SlideshowManager* SlideshowManager::existingInstance() { return s_instance; }
 
 // ---- Static operations: each does nothing without the manager ----
 
+// The event screen's own calls are the manager's first use: without them nothing needs it.
 void SlideshowManager::changeEvent() {
-    if (s_instance) s_instance->initialize();
+    if (!s_instance) {
+        getInstance(); // initializes
+        return;
+    }
+    s_instance->initialize();
 }
 
 void SlideshowManager::setPaused(bool value) {
@@ -93,7 +98,8 @@ void SlideshowManager::setPaused(bool value) {
 }
 
 void SlideshowManager::setUpdateGalleryDelegate(SlideshowDelegate* value) {
-    if (s_instance) s_instance->delegate = value;
+    if (!s_instance && !value) return;
+    getInstance()->delegate = value;
 }
 
 int SlideshowManager::getNumSlides() { return s_instance ? s_instance->numSlides : 0; }

@@ -35,9 +35,11 @@ public:
     // The manager if it was created, without creating it.
     static SlideshowManager* existingInstance();
 
+    // These two create the manager when it does not exist yet (the event screen opening);
+    // every other static operation does nothing, or gives null, 0 or false, without one.
     static void changeEvent();
-    static void setPaused(bool paused);
     static void setUpdateGalleryDelegate(SlideshowDelegate* delegate);
+    static void setPaused(bool paused);
     static int getNumSlides();
     static engine::RefPtr<engine::Texture> getSlideAtIndex(int position, bool thumbnail);
     static int getNumUploads();

@@ -378,3 +378,20 @@ TEST_F(MediaTest, ThumbnailSizesAndPicturesThatAreNoPictures) {
     EXPECT_EQ(SlideshowManager::getInstance()->getSlideTexture(""), nullptr);
     EXPECT_TRUE(logged("Error: @SlideshowManager::getSlideTexture - filename cannot be empty!"));
 }
+
+TEST_F(MediaTest, TheDemonstrationEventsCardsComeWithThumbnails) {
+    eventID = "20000000053";
+    openEvent();
+    runFor(12);
+    ASSERT_EQ(SlideshowManager::getNumSlides(), 10);
+    std::filesystem::path artifacts = std::filesystem::path(MEDIA_ARTIFACT_DIR);
+    std::filesystem::create_directories(artifacts);
+    for (int i = 1; i <= 10; ++i) {
+        std::string name = "Slideshow_20000000053_tbn_" + std::to_string(i) + ".jpg";
+        engine::Image thumbnail = picture(name);
+        EXPECT_EQ(thumbnail.width, 132) << name;
+        EXPECT_EQ(thumbnail.height, 132) << name;
+        std::filesystem::copy_file(file(name), artifacts / name, std::filesystem::copy_options::overwrite_existing);
+    }
+    EXPECT_EQ(recorder.countOf("slide "), 10);
+}

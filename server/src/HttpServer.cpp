@@ -154,7 +154,8 @@ private:
         std::size_t question = target.find('?');
         std::string path = HttpServer::decodePercent(target.substr(0, question), false);
         static const std::string root = "/mem/";
-        if (path.compare(0, root.size(), root) != 0) return reply(notFound(), req.keep_alive());
+        // A body nobody reads would be taken for the next request: close after answering.
+        if (path.compare(0, root.size(), root) != 0) return reply(notFound(), req.keep_alive() && m_parser->is_done());
         m_path = path.substr(root.size());
         m_query = question == std::string_view::npos ? std::string() : std::string(target.substr(question + 1));
         std::size_t limit = verb == http::verb::post ? m_shared->bodyLimit(m_path) : 0;

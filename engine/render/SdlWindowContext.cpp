@@ -2,15 +2,66 @@
 
 #include "engine/app/Application.h"
 #include "engine/base/Log.h"
+#include "engine/render/GL.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/scene/Director.h"
 
 #include <SDL.h>
 
 namespace engine {
 
+namespace {
+SDL_Window* sdlWindow(void* w) { return static_cast<SDL_Window*>(w); }
+
+const char* kPresentVertex = R"(attribute vec2 a_position;
+attribute vec2 a_texCoord;
+varying vec2 v_texCoord;
+void main() {
+    v_texCoord = a_texCoord;
+    gl_Position = vec4(a_position, 0.0, 1.0);
+})";
+const char* kPresentFragment = R"(precision mediump float;
+uniform sampler2D u_texture;
+varying vec2 v_texCoord;
+void main() { gl_FragColor = vec4(texture2D(u_texture, v_texCoord).rgb, 1.0); })";
+
+GLuint compile(GLenum type, const char* source) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[512] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        Log::printf(LogLevel::Error, "Error: @SdlWindowContext - present shader: %s", log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+// The display the window is on (or would open on): its usable area in desktop units.
+Size usableArea(SDL_Window* window) {
+    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (display < 0) display = 0;
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0) {
+        if (SDL_GetDisplayBounds(display, &area) != 0) return Size();
+    }
+    int top = 0, left = 0, bottom = 0, right = 0;
+    // Room for the title bar and frame, where the window manager tells it.
+    if (window && SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) {
+        area.w -= left + right;
+        area.h -= top + bottom;
+    }
+    return Size(static_cast<float>(area.w), static_cast<float>(area.h));
+}
+} // namespace
+
 Result<std::unique_ptr<SdlWindowContext>> SdlWindowContext::create(const std::string& title, int width, int height,
-                                                                   const ContextAttributes& a) {
+                                                                   const ContextAttributes& a, float windowScale) {
     using R = Result<std::unique_ptr<SdlWindowContext>>;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         Log::printf(LogLevel::Error, "Error: @SdlWindowContext::create() - SDL_Init: %s", SDL_GetError());
@@ -24,14 +75,30 @@ Result<std::unique_ptr<SdlWindowContext>> SdlWindowContext::create(const std::st
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
+    // The window only shows the surface: depth and stencil live in the surface's framebuffer.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    Size surface(static_cast<float>(width), static_cast<float>(height));
+    float scale = windowScale > 0 ? windowScale : WindowScaling::fitScale(surface, usableArea(nullptr));
+    Size initial = WindowScaling::windowSize(surface, scale);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          static_cast<int>(initial.width), static_cast<int>(initial.height),
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                              SDL_WINDOW_SHOWN);
     if (!window) {
         Log::printf(LogLevel::Error, "Error: @SdlWindowContext::create() - SDL_CreateWindow: %s", SDL_GetError());
         return R::failure(SDL_GetError());
+    }
+    if (windowScale <= 0) {
+        // Now that the frame's size is known, shrink once more if the window still does not fit.
+        Size usable = usableArea(window);
+        float fitted = WindowScaling::fitScale(surface, usable);
+        if (fitted < scale) {
+            Size smaller = WindowScaling::windowSize(surface, fitted);
+            SDL_SetWindowSize(window, static_cast<int>(smaller.width), static_cast<int>(smaller.height));
+            SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
     }
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
@@ -42,55 +109,177 @@ Result<std::unique_ptr<SdlWindowContext>> SdlWindowContext::create(const std::st
     std::unique_ptr<SdlWindowContext> result(new SdlWindowContext());
     result->m_window = window;
     result->m_context = context;
-    SDL_GL_GetDrawableSize(window, &result->m_width, &result->m_height);
     SDL_GL_SetSwapInterval(0);
     Renderer::setHasContext(true);
+    if (!result->buildPresenter()) return R::failure("the window's present shader failed");
+    if (!result->allocateSurface(width, height)) return R::failure("the window's surface framebuffer is incomplete");
+    result->updateScaling();
     SDL_StartTextInput();
     return R(std::move(result));
 }
 
 SdlWindowContext::~SdlWindowContext() {
+    if (m_context) {
+        makeCurrent();
+        releaseSurface();
+        if (m_program) glDeleteProgram(m_program);
+        if (m_quadBuffer) glDeleteBuffers(1, &m_quadBuffer);
+    }
     Renderer::setHasContext(false);
     if (m_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
-    if (m_window) SDL_DestroyWindow(static_cast<SDL_Window*>(m_window));
+    if (m_window) SDL_DestroyWindow(sdlWindow(m_window));
     SDL_Quit();
 }
 
-bool SdlWindowContext::makeCurrent() {
-    return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_window), static_cast<SDL_GLContext>(m_context)) == 0;
+bool SdlWindowContext::buildPresenter() {
+    GLuint vs = compile(GL_VERTEX_SHADER, kPresentVertex), fs = compile(GL_FRAGMENT_SHADER, kPresentFragment);
+    if (!vs || !fs) return false;
+    m_program = glCreateProgram();
+    glAttachShader(m_program, vs);
+    glAttachShader(m_program, fs);
+    glBindAttribLocation(m_program, ShaderProgram::kPosition, "a_position");
+    glBindAttribLocation(m_program, ShaderProgram::kTexCoord, "a_texCoord");
+    glLinkProgram(m_program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
+    if (!ok) return false;
+    m_samplerLocation = glGetUniformLocation(m_program, "u_texture");
+    glGenBuffers(1, &m_quadBuffer);
+    return true;
 }
 
-void SdlWindowContext::swapBuffers() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_window)); }
+bool SdlWindowContext::allocateSurface(int width, int height) {
+    releaseSurface();
+    glGenFramebuffers(1, &m_framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glGenTextures(1, &m_colorTexture);
+    glBindTexture(GL_TEXTURE_2D, m_colorTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_colorTexture, 0);
+    glGenRenderbuffers(1, &m_depthStencilBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_depthStencilBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthStencilBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthStencilBuffer);
+    Renderer::invalidateBoundTexture();
+    m_width = width;
+    m_height = height;
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void SdlWindowContext::releaseSurface() {
+    if (m_framebuffer) glDeleteFramebuffers(1, &m_framebuffer);
+    if (m_colorTexture) {
+        Renderer::forgetTexture(m_colorTexture);
+        glDeleteTextures(1, &m_colorTexture);
+    }
+    if (m_depthStencilBuffer) glDeleteRenderbuffers(1, &m_depthStencilBuffer);
+    m_framebuffer = m_colorTexture = m_depthStencilBuffer = 0;
+}
+
+bool SdlWindowContext::makeCurrent() {
+    return SDL_GL_MakeCurrent(sdlWindow(m_window), static_cast<SDL_GLContext>(m_context)) == 0;
+}
+
+void SdlWindowContext::updateScaling() {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(sdlWindow(m_window), &ww, &wh);
+    SDL_GL_GetDrawableSize(sdlWindow(m_window), &dw, &dh);
+    m_scaling.surface = Size(static_cast<float>(m_width), static_cast<float>(m_height));
+    m_scaling.window = Size(static_cast<float>(ww), static_cast<float>(wh));
+    m_scaling.drawable = Size(static_cast<float>(dw), static_cast<float>(dh));
+}
+
+void SdlWindowContext::present() {
+    Rect view = m_scaling.viewport();
+    int dh = static_cast<int>(m_scaling.drawable.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, static_cast<GLsizei>(m_scaling.drawable.width), dh);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // The picture's corners in clip space (the viewport rectangle is measured from the top).
+    float x0 = view.origin.x / m_scaling.drawable.width * 2 - 1;
+    float x1 = (view.origin.x + view.size.width) / m_scaling.drawable.width * 2 - 1;
+    float y1 = 1 - view.origin.y / m_scaling.drawable.height * 2;
+    float y0 = 1 - (view.origin.y + view.size.height) / m_scaling.drawable.height * 2;
+    const float quad[] = {x0, y0, 0, 0, x1, y0, 1, 0, x0, y1, 0, 1, x1, y1, 1, 1};
+    glUseProgram(m_program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_colorTexture);
+    // At 1:1 every pixel is copied as it is; scaled, neighbours blend.
+    bool exact = view.size.width == m_scaling.surface.width && view.size.height == m_scaling.surface.height;
+    GLint filter = exact ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glUniform1i(m_samplerLocation, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, m_quadBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+    glDisableVertexAttribArray(ShaderProgram::kColor);
+    glEnableVertexAttribArray(ShaderProgram::kPosition);
+    glEnableVertexAttribArray(ShaderProgram::kTexCoord);
+    glVertexAttribPointer(ShaderProgram::kPosition, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glVertexAttribPointer(ShaderProgram::kTexCoord, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    SDL_GL_SwapWindow(sdlWindow(m_window));
+    // Back to what the renderer expects.
+    glEnable(GL_BLEND);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    Renderer::resetStateCache();
+}
+
+void SdlWindowContext::swapBuffers() { present(); }
 
 bool SdlWindowContext::resize(int width, int height) {
-    SDL_SetWindowSize(static_cast<SDL_Window*>(m_window), width, height);
-    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(m_window), &m_width, &m_height);
-    return true;
+    if (width <= 0 || height <= 0) return false;
+    makeCurrent();
+    bool ok = allocateSurface(width, height);
+    updateScaling();
+    return ok;
+}
+
+bool SdlWindowContext::takeScreenshotRequest() {
+    bool requested = m_screenshotRequested;
+    m_screenshotRequested = false;
+    return requested;
+}
+
+bool SdlWindowContext::touchPoint(int x, int y, Vec2& out) const {
+    return m_scaling.toSurface(Vec2(static_cast<float>(x), static_cast<float>(y)), out);
 }
 
 bool SdlWindowContext::pumpEvents(Application* application) {
     auto& director = Director::getInstance();
     SDL_Event e;
+    Vec2 p;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT: return false;
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button == SDL_BUTTON_LEFT) {
+            // A press on the bars beside the picture touches nothing.
+            if (e.button.button == SDL_BUTTON_LEFT && touchPoint(e.button.x, e.button.y, p)) {
                 m_mouseDown = true;
-                director.getTouchDispatcher().touchBegan(0, Vec2(static_cast<float>(e.button.x),
-                                                                 static_cast<float>(m_height - e.button.y)));
+                director.getTouchDispatcher().touchBegan(0, p);
             }
             break;
         case SDL_MOUSEMOTION:
-            if (m_mouseDown)
-                director.getTouchDispatcher().touchMoved(0, Vec2(static_cast<float>(e.motion.x),
-                                                                 static_cast<float>(m_height - e.motion.y)));
+            if (m_mouseDown) {
+                touchPoint(e.motion.x, e.motion.y, p);
+                director.getTouchDispatcher().touchMoved(0, p);
+            }
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
                 m_mouseDown = false;
-                director.getTouchDispatcher().touchEnded(0, Vec2(static_cast<float>(e.button.x),
-                                                                 static_cast<float>(m_height - e.button.y)));
+                touchPoint(e.button.x, e.button.y, p);
+                director.getTouchDispatcher().touchEnded(0, p);
             }
             break;
         case SDL_TEXTINPUT: director.handleTextInput(e.text.text); break;
@@ -98,18 +287,21 @@ bool SdlWindowContext::pumpEvents(Application* application) {
             if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) director.handleKey(KeyCode::Return);
             else if (e.key.keysym.sym == SDLK_BACKSPACE) director.handleKey(KeyCode::Backspace);
             else if (e.key.keysym.sym == SDLK_ESCAPE) director.handleKey(KeyCode::Escape);
+            else if (e.key.keysym.sym == SDLK_F12) m_screenshotRequested = true;
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(m_window), &m_width, &m_height);
-                director.setFrameSize(m_width, m_height);
-                if (application) application->applicationScreenSizeChanged(m_width, m_height);
+                // The surface keeps its size: only the picture's scale changes.
+                updateScaling();
+                makeCurrent();
+                present();
             } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                 if (application) application->applicationDidEnterBackground();
             } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
                 if (application) application->applicationWillEnterForeground();
             } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                director.drawScene();
+                makeCurrent();
+                present();
             }
             break;
         default: break;

@@ -15,7 +15,9 @@ std::string trim(const std::string& s) {
 const char* HostOptions::usage() {
     return "usage: zedezada [options]\n"
            "  --headless           run without a window (offscreen GL)\n"
-           "  --size WxH           window size in pixels (default 720x1280; 1536x2048 is a tablet)\n"
+           "  --size WxH           the app's surface in pixels (default 720x1280; 1536x2048 is a\n"
+           "                       tablet); the window shows it scaled to fit the display\n"
+           "  --window-scale S     show the surface at S times its size instead (0.1 to 8)\n"
            "  --data-dir DIR       writable folder (default: $XDG_DATA_HOME/zedezada)\n"
            "  --service URL        service base address ending in mem/svcs/ (default: start the\n"
            "                       reference service in-process on 127.0.0.1)\n"
@@ -68,6 +70,13 @@ std::optional<std::string> HostOptions::parse(int argc, char** argv, HostOptions
                 return std::string("--size needs WxH, e.g. 720x1280");
             out.width = w;
             out.height = h;
+        } else if (arg == "--window-scale") {
+            auto v = value(i, "--window-scale");
+            char* end = nullptr;
+            float scale = v ? std::strtof(v->c_str(), &end) : 0;
+            if (!v || v->empty() || *end != '\0' || !(scale >= 0.1f && scale <= 8.0f))
+                return std::string("--window-scale needs a number from 0.1 to 8, e.g. 0.5");
+            out.windowScale = scale;
         } else if (arg == "--data-dir" || arg == "--service" || arg == "--config" || arg == "--script" ||
                    arg == "--assets") {
             auto v = value(i, arg.c_str());

@@ -9,6 +9,8 @@ struct HostOptions {
     bool headless = false;
     int width = 720;
     int height = 1280;
+    // The window's scale, desktop units per surface pixel; 0 = fit the display.
+    float windowScale = 0;
     std::string dataDir;     // writable folder (default: the user's XDG data folder)
     std::string serviceURL;  // empty: start the embedded reference service
     std::string configFile;

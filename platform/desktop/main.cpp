@@ -74,11 +74,21 @@ std::string assetFolder(const HostOptions& options) {
     return ZEDEZADA_ASSET_DIR;
 }
 
+// F12 in the window saves the surface as the headless mode would draw it.
+void saveWindowScreenshot(const std::string& folder) {
+    static int count = 0;
+    std::string path = folder + "screenshot-" + std::to_string(++count) + ".png";
+    auto saved = engine::Director::getInstance().captureScreen().saveFile(path, engine::ImageFormat::PNG);
+    if (saved) Log::printf(LogLevel::Info, "Screenshot saved: %s", path.c_str());
+    else Log::printf(LogLevel::Error, "Error: @main - screenshot %s: %s", path.c_str(), saved.error().c_str());
+}
+
 void runWindowLoop(engine::SdlWindowContext& window, AppDelegate& app) {
     auto& director = engine::Director::getInstance();
     while (!g_stop && window.pumpEvents(&app)) {
         auto start = std::chrono::steady_clock::now();
         director.mainLoop();
+        if (window.takeScreenshotRequest()) saveWindowScreenshot(engine::FileUtils::getInstance().getWritablePath());
         std::this_thread::sleep_until(start + std::chrono::duration<double>(director.getAnimationInterval()));
     }
 }
@@ -150,13 +160,17 @@ int main(int argc, char** argv) {
         director.end();
         director.setContext(nullptr);
     } else {
-        auto window = engine::SdlWindowContext::create("Zedezada", options.width, options.height, app.contextAttributes());
+        auto window = engine::SdlWindowContext::create("Zedezada", options.width, options.height, app.contextAttributes(),
+                                                       options.windowScale);
         if (!window) {
             std::fprintf(stderr, "zedezada: no window (%s); use --headless on a machine without a display\n",
                          window.error().c_str());
             return 1;
         }
         director.setContext(window.value().get());
+        const auto& shown = window.value()->scaling();
+        Log::printf(LogLevel::Info, "Window %.0fx%.0f showing the %dx%d surface at %.3f", shown.window.width,
+                    shown.window.height, options.width, options.height, shown.pixelScale());
         if (auto error = startup.finish(options)) {
             std::fprintf(stderr, "zedezada: %s\n", error->c_str());
             director.setContext(nullptr);

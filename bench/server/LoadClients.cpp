@@ -7,11 +7,15 @@
 //       at WRITES_PER_SECOND; prints the failures and the login latency.
 //   server_load_clients pictures BASE_URL COUNT KIND
 //       COUNT uploads at once of a picture bomb (KIND "bomb": a 12000 x 12000 PNG) or of a
-//       large picture within the budget (KIND "large": 6000 x 6000 PNG).
+//       large picture within the budget (KIND "large": 6000 x 6000 PNG; KIND "progressive":
+//       a 7300 x 5470 progressive JPEG, whose check needs its whole coefficient buffer).
 #include <httplib.h>
 #include <json/json.h>
 #include <openssl/evp.h>
 #include <png.h>
+
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -282,12 +286,49 @@ std::string png(unsigned width, unsigned height) {
     return out;
 }
 
+// Noise rows over a grey gradient, so that the file has real content to decode.
+std::string progressiveJpeg(unsigned width, unsigned height) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 80, TRUE);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    std::uint32_t state = 99;
+    while (info.next_scanline < info.image_height) {
+        for (unsigned x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            unsigned char v = static_cast<unsigned char>((x * 255 / width + (state >> 28)) & 255);
+            row[x * 3] = v;
+            row[x * 3 + 1] = static_cast<unsigned char>(info.next_scanline * 255 / height);
+            row[x * 3 + 2] = static_cast<unsigned char>(255 - v);
+        }
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&info, &p, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string out(reinterpret_cast<const char*>(buffer), size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+
 int pictures(const std::string& url, int count, const std::string& kind) {
     Base b = splitBase(url);
     httplib::Client setup(b.host, b.port);
     std::string auth = registerUser(setup, b, "benchpictures");
     if (auth.empty()) return 1;
-    std::string bytes = kind == "bomb" ? png(12000, 12000) : png(6000, 6000);
+    std::string bytes = kind == "bomb" ? png(12000, 12000) : kind == "progressive" ? progressiveJpeg(7300, 5470) : png(6000, 6000);
     std::mutex mutex;
     std::vector<std::string> answers;
     auto started = Clock::now();
@@ -314,8 +355,9 @@ int pictures(const std::string& url, int count, const std::string& kind) {
         summary += (summary.empty() ? "" : ", ") + std::to_string(j - i) + " x " + answers[i];
         i = j;
     }
-    std::printf("%d parallel uploads of a %s PNG (%zu KiB): %s in %.2f s\n", count,
-                kind == "bomb" ? "12000 x 12000" : "6000 x 6000", bytes.size() / 1024, summary.c_str(), seconds);
+    std::printf("%d parallel uploads of a %s (%zu KiB): %s in %.2f s\n", count,
+                kind == "bomb" ? "12000 x 12000 PNG" : kind == "progressive" ? "7300 x 5470 progressive JPEG" : "6000 x 6000 PNG",
+                bytes.size() / 1024, summary.c_str(), seconds);
     return 0;
 }
 
@@ -327,6 +369,6 @@ int main(int argc, char** argv) {
     if (command == "logins" && argc == 6) return logins(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (command == "pictures" && argc == 5) return pictures(argv[2], std::atoi(argv[3]), argv[4]);
     std::fprintf(stderr, "usage: server_load_clients hold PORT IDLE SLOW SECONDS | logins BASE_URL COUNT WRITES_PER_SECOND CLIENTS"
-                         " | pictures BASE_URL COUNT bomb|large\n");
+                         " | pictures BASE_URL COUNT bomb|large|progressive\n");
     return 2;
 }

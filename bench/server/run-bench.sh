@@ -8,7 +8,8 @@
 # 3. 64 busy connections for ZZ_BUSY (default 60s): errors and time-outs;
 # 4. 1000 correct logins (8 connections) while another client writes 20 times a second;
 # 5. peak memory of a fresh service taking 14 picture bombs at once (12000 x 12000 PNG),
-#    then 14 large pictures within the budget (6000 x 6000 PNG).
+#    then 14 large pictures within the budget (6000 x 6000 PNG), then 14 progressive JPEGs
+#    of 40 megapixels (their check holds the whole coefficient buffer).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -111,6 +112,9 @@ echo "$bombs_out; peak memory $((bombs_kib / 1024)) MiB (at start $((base_kib / 
 large_out="$("$load" pictures "$pictures_base" 14 large)"
 large_kib="$(peak_kib "$pictures_pid")"
 echo "$large_out; peak memory $((large_kib / 1024)) MiB"
+progressive_out="$("$load" pictures "$pictures_base" 14 progressive)"
+progressive_kib="$(peak_kib "$pictures_pid")"
+echo "$progressive_out; peak memory $((progressive_kib / 1024)) MiB"
 
 list_rate="$(echo "$list_out" | rate)"
 hello_rate="$(echo "$hello_out" | rate)"
@@ -123,4 +127,4 @@ echo "one connection: p50 $(echo "$single_out" | sed -n 's/^ *50% *\([0-9.]*[a-z
 echo "with 2000 idle + 64 slow-header connections: p99 $(echo "$idle_out" | p99) (goal < 20 ms), $(echo "$idle_out" | rate) req/s; service RSS $((held_rss / 1024)) MiB, $held_threads threads; new client ${fresh} s"
 echo "64 busy connections for $busy: $(echo "$busy_out" | rate) req/s, errors: $(echo "$busy_out" | errors) (goal: none)"
 echo "$(echo "$logins_out" | head -1) (goal: 0 of 1000 failed)"
-echo "14 picture bombs: peak $((bombs_kib / 1024)) MiB (goal < 200 MiB); 14 large pictures: peak $((large_kib / 1024)) MiB"
+echo "14 picture bombs: peak $((bombs_kib / 1024)) MiB (goal < 200 MiB); then 14 large PNGs: $((large_kib / 1024)) MiB; then 14 progressive 40 MP JPEGs: $((progressive_kib / 1024)) MiB"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <malloc.h>
 #include <png.h>
 
 namespace server {
@@ -46,6 +47,10 @@ public:
         }
         ~Hold() {
             if (m_bytes == 0) return;
+            // The decoder's buffers are freed by now; without a trim the allocator keeps
+            // much of them in this thread's arena, and every request thread would keep
+            // its own share of one big decode.
+            malloc_trim(0);
             {
                 std::lock_guard<std::mutex> lock(mutex());
                 used() -= m_bytes;
@@ -121,9 +126,22 @@ std::optional<Canvas> decodeJpeg(std::string_view bytes, int maxSideHint, bool k
         info.scale_num = 1;
         info.scale_denom = denom;
     }
-    // Pictures in several scans keep every coefficient of the whole picture until the end.
-    std::size_t pixels = static_cast<std::size_t>(info.image_width) * info.image_height;
-    std::size_t need = jpeg_has_multiple_scans(&info) ? pixels * static_cast<std::size_t>(info.num_components) * 2 : 0;
+    // Pictures in several scans (progressive ones) keep every coefficient of the whole
+    // picture until the end: two bytes each, 64 per block of every component. One whose
+    // coefficients alone would not fit the decode budget is refused like a bomb.
+    std::size_t need = 0;
+    if (jpeg_has_multiple_scans(&info)) {
+        for (int c = 0; c < info.num_components; ++c) {
+            const jpeg_component_info& comp = info.comp_info[c];
+            need += static_cast<std::size_t>(comp.width_in_blocks + comp.h_samp_factor) *
+                    (comp.height_in_blocks + comp.v_samp_factor) * 64 * sizeof(JCOEF);
+        }
+        if (need > DecodeBudget::capacity) {
+            jpeg_destroy_decompress(&info);
+            why = ImageCodec::Refusal::TooLarge;
+            return std::nullopt;
+        }
+    }
     jpeg_calc_output_dimensions(&info);
     if (keep) need += static_cast<std::size_t>(info.output_width) * info.output_height * 3;
     hold.emplace(need);

@@ -448,6 +448,11 @@ std::string AutomationDriver::execute(const std::vector<std::string>& w) {
         return m_hooks.setNetwork(w[1] == "on");
     }
     if (auto handled = m_service.execute(w)) return *handled;
+    if (cmd == "service") {
+        if (!argCount(1) || (w[1] != "on" && w[1] != "off")) return "expected: service on|off";
+        if (!m_hooks.setService) return "no embedded service";
+        return m_hooks.setService(w[1] == "on");
+    }
     return "unknown command";
 }
 

@@ -64,6 +64,12 @@ CameraSceneEvent::CameraSceneEvent() : CameraSceneBase(Camera__Scene, 1, 0, 0) {
 
 CameraSceneEvent::~CameraSceneEvent() = default;
 
+engine::RefPtr<_UIScene> CameraSceneEvent::createForNavigator(bool fromHistory) {
+    // From the back stack the session values are those saved with the screen, recipient included.
+    if (!fromHistory) Globals::getInstance()->recipientEmail = "";
+    return engine::RefPtr<_UIScene>(new CameraSceneEvent());
+}
+
 void CameraSceneEvent::releaseSelf() { selfHold = nullptr; }
 
 // --- Demonstration pages ---------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A pass-through HTTP proxy for the secrets audit: forwards every request to the service and
 writes each secret it sees go by (password hashes, auth values, upload tokens, payment
-tokens) to a file, one a line, so the audit can look for them afterwards.
+tokens, card numbers) to a file, one a line, so the audit can look for them afterwards.
 
 usage: recording-proxy.py UPSTREAM_ORIGIN SECRETS_FILE PORT_FILE
 """
@@ -18,7 +18,7 @@ SECRETS_FILE = sys.argv[2]
 PORT_FILE = sys.argv[3]
 
 # Parameter and member names whose values are secrets, in requests and replies alike.
-SECRET_NAMES = {"pwhash", "cpw", "npw", "auth", "tok", "token", "nonce", "paymenttoken",
+SECRET_NAMES = {"pwhash", "cpw", "npw", "auth", "tok", "token", "nonce", "number", "paymenttoken",
                 "payment_token", "cardtoken", "card_token"}
 MINIMUM_LENGTH = 8  # shorter values (an empty token, "0") would match everywhere
 

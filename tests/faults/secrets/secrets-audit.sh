@@ -72,6 +72,10 @@ for group in "$@"; do
   fi
 done
 
+scripts_pattern='^$'
+for group in "$@"; do
+  for script in $(echo "$group" | tr ',' ' '); do scripts_pattern="$scripts_pattern\|/$(basename "$script")\$"; done
+done
 [ -s "$work/secrets.txt" ] || { echo "FAILED: no secret went over the wire: the audit saw nothing to look for"; exit 1; }
 count=$(wc -l <"$work/secrets.txt")
 found=0
@@ -79,7 +83,8 @@ while IFS= read -r secret; do
   # Also the forms a log could take: URI-encoded, and the password hash in upper case.
   for form in "$secret" "$(python3 -c 'import sys,urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$secret")" \
               "$(echo "$secret" | tr 'a-f' 'A-F')"; do
-    hits=$(grep -rlaF -- "$form" "$artifacts" 2>/dev/null | grep -v '/service.log$')
+    # The scripts are the test's own input (a card number is typed from one); what the app wrote is the rest.
+    hits=$(grep -rlaF -- "$form" "$artifacts" 2>/dev/null | grep -v -e '/service.log$' -e "$scripts_pattern")
     if [ -n "$hits" ]; then
       echo "FAILED: a secret (${#secret} characters, starting ${secret%"${secret#????}"}) appears in:"
       echo "$hits"

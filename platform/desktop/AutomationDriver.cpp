@@ -9,6 +9,7 @@
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
+#include "engine/io/FileUtils.h"
 #include "engine/io/Settings.h"
 #include "engine/net/HttpClient.h"
 #include "engine/render/RenderTexture.h"
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -431,6 +433,11 @@ std::string AutomationDriver::execute(const std::vector<std::string>& w) {
     if (cmd == "photo" || cmd == "contacts") {
         if (!argCount(1)) return "expected: " + cmd + " FILE";
         std::string path = quoted(1) ? text(1) : w[1];
+        // A picture not found here may be one of the app's own.
+        if (cmd == "photo" && !std::filesystem::is_regular_file(path)) {
+            std::string asset = engine::FileUtils::getInstance().fullPathForFilename(path);
+            if (!asset.empty() && std::filesystem::is_regular_file(asset)) path = asset;
+        }
         auto& hook = cmd == "photo" ? m_hooks.setNextPhoto : m_hooks.setContacts;
         if (!hook) return "the platform layer is not running";
         return hook(path);
@@ -441,6 +448,11 @@ std::string AutomationDriver::execute(const std::vector<std::string>& w) {
         return m_hooks.setNetwork(w[1] == "on");
     }
     if (auto handled = m_service.execute(w)) return *handled;
+    if (cmd == "service") {
+        if (!argCount(1) || (w[1] != "on" && w[1] != "off")) return "expected: service on|off";
+        if (!m_hooks.setService) return "no embedded service";
+        return m_hooks.setService(w[1] == "on");
+    }
     return "unknown command";
 }
 

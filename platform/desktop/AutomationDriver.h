@@ -20,6 +20,8 @@ public:
         std::function<std::string(const std::string& path)> setNextPhoto;
         std::function<std::string(const std::string& path)> setContacts;
         std::function<std::string(bool on)> setNetwork;
+        // Stops or restarts the embedded service.
+        std::function<std::string(bool on)> setService;
         // Waits until the platform's own threads are idle (work started by the app).
         std::function<bool(int timeoutMillis)> awaitPlatform;
     };

@@ -19,8 +19,10 @@ void HostStartup::begin(const HostOptions& options, const std::string& writableP
     m_serviceURL = options.serviceURL;
     if (m_serviceURL.empty()) {
         m_embedded = std::make_unique<server::ServiceHost>();
-        m_serviceThread = std::thread([this, folder = writablePath + "service"] {
-            m_serviceURL = m_embedded->start("127.0.0.1", 0, folder);
+        m_serviceFolder = writablePath + "service";
+        m_serviceThread = std::thread([this] {
+            m_serviceURL = m_embedded->start("127.0.0.1", 0, m_serviceFolder);
+            m_servicePort = m_embedded->port();
         });
     }
     // The JVM does not need the embedded service's address to start; it gets it in finish().
@@ -60,4 +62,18 @@ std::optional<std::string> HostStartup::finish(const HostOptions& options) {
 
 void HostStartup::stop() {
     if (m_embedded) m_embedded->stop();
+}
+
+std::string HostStartup::setEmbeddedServiceRunning(bool on) {
+    if (!m_embedded) return "the app uses a service of its own (--service)";
+    if (!on) {
+        m_embedded->stop();
+        return "";
+    }
+    if (m_embedded->isRunning()) return "";
+    // A fresh host on the same address and data, as after a restart of the service.
+    m_embedded = std::make_unique<server::ServiceHost>();
+    if (m_embedded->start("127.0.0.1", m_servicePort, m_serviceFolder).empty())
+        return "the embedded service did not start again on port " + std::to_string(m_servicePort);
+    return "";
 }

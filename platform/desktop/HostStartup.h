@@ -26,6 +26,9 @@ public:
     std::optional<std::string> finish(const HostOptions& options);
     // Stops the embedded service (after the app has finished).
     void stop();
+    // Stops or restarts the embedded service on its address (the automation driver's
+    // "service off|on", for a service that goes away mid-request). The error text, or "".
+    std::string setEmbeddedServiceRunning(bool on);
 
     PlatformLayer& platform() { return m_platform; }
     const std::string& serviceURL() const { return m_serviceURL; }
@@ -34,6 +37,8 @@ private:
     void join();
 
     std::unique_ptr<server::ServiceHost> m_embedded;
+    std::string m_serviceFolder;
+    int m_servicePort = 0;
     std::string m_serviceURL;
     PlatformLayer m_platform;
     std::optional<std::string> m_platformError;

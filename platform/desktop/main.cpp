@@ -152,7 +152,9 @@ int main(int argc, char** argv) {
         }
         app.applicationDidFinishLaunching();
         if (driver) {
-            driver->setDeviceHooks(startup.platform().driverHooks());
+            auto hooks = startup.platform().driverHooks();
+            hooks.setService = [&startup](bool on) { return startup.setEmbeddedServiceRunning(on); };
+            driver->setDeviceHooks(std::move(hooks));
             status = driver->runFile(options.scriptFile);
         } else {
             runHeadlessLoop();

@@ -12,6 +12,7 @@
 #include <json/json.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -48,11 +49,18 @@ ServiceReply submitBookData(Service& service, const ServiceRequest& request, Dat
         return Replies::fail("[ERR_BUSY]", "Too many photobooks are being made. Please try again in a few minutes.", 429);
     std::string token = Crypto::randomHex(16);
     std::string folder = service.books().folderOf(token);
-    FileStore::makeDirectory(folder);
-    FileStore::writeAtomic(folder + "/BookPageIndex.txt", "0");
-    db.prepare("INSERT INTO books (token, event_id, user_id, document, state, created) VALUES (?, ?, ?, ?, 'queued', ?)")
-        .bind(1, token).bind(2, access->event.id).bind(3, user->id).bind(4, document).bind(5, Service::now())
-        .run();
+    try {
+        FileStore::makeDirectory(folder);
+        FileStore::writeAtomic(folder + "/BookPageIndex.txt", "0");
+        db.prepare("INSERT INTO books (token, event_id, user_id, document, state, created) VALUES (?, ?, ?, ?, 'queued', ?)")
+            .bind(1, token).bind(2, access->event.id).bind(3, user->id).bind(4, document).bind(5, Service::now())
+            .run();
+    } catch (...) {
+        // Not committed (a busy database is tried again with a new token): leave no folder.
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        throw;
+    }
     std::int64_t id = db.lastInsertId();
     service.books().enqueue(id, user->id);
     ServerLog::info("book " + std::to_string(id) + " queued for event " + access->event.evtID);

@@ -3,13 +3,12 @@
 # output in ${CMAKE_BINARY_DIR}/artifacts/e2e/<test>/.
 #
 # zedezada_add_e2e(NAME name SCRIPTS first.txt [second.txt ...] [SIZE WxH] [CHECK_CREDENTIALS_AFTER n]
-#                  [FILES path ...] [AFTER command])
-# FILES are copied beside the scripts (photos for the driver's `photo`); AFTER runs with the data
-# folder as its argument once every script passed.
+#                  [FILES path ...])
+# FILES are copied beside the scripts (photos for the driver's `photo`).
 # CHECK_CREDENTIALS_AFTER n: after the n-th script, the stored login hash must be in its own
 # file of mode 0600 and nowhere else.
 function(zedezada_add_e2e)
-  cmake_parse_arguments(E "" "NAME;SIZE;CHECK_CREDENTIALS_AFTER;AFTER" "SCRIPTS;FILES" ${ARGN})
+  cmake_parse_arguments(E "" "NAME;SIZE;CHECK_CREDENTIALS_AFTER" "SCRIPTS;FILES" ${ARGN})
   if(NOT TARGET zedezada)
     return()
   endif()
@@ -23,9 +22,6 @@ function(zedezada_add_e2e)
   foreach(file ${E_FILES})
     list(APPEND args --file ${file})
   endforeach()
-  if(E_AFTER)
-    list(APPEND args --after ${E_AFTER})
-  endif()
   foreach(script ${E_SCRIPTS})
     list(APPEND args ${CMAKE_CURRENT_SOURCE_DIR}/${script})
   endforeach()

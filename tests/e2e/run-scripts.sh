@@ -2,14 +2,12 @@
 # Runs UI scripts one after the other against one fresh data folder (so a later script sees
 # what an earlier one stored) and keeps everything they write in the artifact folder.
 # usage: run-scripts.sh --app ZEDEZADA --artifacts DIR [--size WxH] [--check-credentials-after N]
-#        [--file PATH]... [--after COMMAND] SCRIPT...
+#        [--file PATH]... SCRIPT...
 # --file PATH: copied into the artifact folder first, where the scripts can name it (photos).
-# --after COMMAND: run with the data folder as its argument once every script passed (checks of
-# what the service stored); its failure fails the run.
 # --check-credentials-after N: once script N (1 = the first) has run, the stored login hash must
 # be in its own file of mode 0600 and nowhere else (settings file, screenshots, dumps, output).
 set -u
-app= artifacts= size=720x1280 check_after=0 files= after=
+app= artifacts= size=720x1280 check_after=0 files=
 while [ $# -gt 0 ]; do
   case "$1" in
     --app) app=$2; shift 2 ;;
@@ -17,7 +15,6 @@ while [ $# -gt 0 ]; do
     --size) size=$2; shift 2 ;;
     --check-credentials-after) check_after=$2; shift 2 ;;
     --file) files="$files $2"; shift 2 ;;
-    --after) after=$2; shift 2 ;;
     --) shift; break ;;
     -*) echo "run-scripts.sh: unknown option $1" >&2; exit 2 ;;
     *) break ;;
@@ -67,7 +64,4 @@ for script in "$@"; do
   if [ "$number" = "$check_after" ]; then check_credentials || exit 1; fi
 done
 
-if [ -n "$after" ]; then
-  "$after" "$data" >"$artifacts/after.log" 2>&1 || { cat "$artifacts/after.log"; echo "FAILED: $after"; exit 1; }
-fi
 echo "OK"

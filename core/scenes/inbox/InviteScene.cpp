@@ -76,9 +76,12 @@ InviteScene::InviteScene(bool eventInvite, bool managerInvite)
     }
     inviteByEmailButton = button(0.55f, 0.6f, "Invite by Email", &InviteScene::inviteByEmailPressed);
     inviteBySMSButton = button(0.43f, 0.6f, "Invite by SMS", &InviteScene::inviteBySMSPressed);
-    inviteBySMSButton->setEnabled(false);
     inviteByFacebookButton = button(0.31f, 0.6f, "Facebook", &InviteScene::inviteByFacebookPressed);
-    inviteByFacebookButton->setEnabled(false);
+    for (Button* off : {inviteBySMSButton, inviteByFacebookButton}) {
+        off->setEnabled(false);
+        // Dimming leaves text alone; a faded label shows these cannot be used.
+        if (engine::Label* label = off->getLabel()) label->setTextColor(Color4B(255, 255, 255, 90));
+    }
 }
 
 InviteScene::~InviteScene() {

@@ -1,5 +1,8 @@
 #include "ServerFixture.h"
 
+#include "Canvas.h"
+#include "ImageCodec.h"
+
 #include <png.h>
 
 #include <cstring>
@@ -113,4 +116,37 @@ TEST_F(LimitsTest, UnexpectedBodiesAreRefusalsNotInternalErrors) {
         int code = json["error"]["code"].asInt();
         EXPECT_TRUE(code >= 400 && code < 500) << path << " " << type << " -> " << json.toStyledString();
     }
+}
+
+TEST(PictureDecoding, AReducedPngDecodeAveragesBlocksAndKeepsTheLayout) {
+    // Quadrants of four colours; reduced by 4 while decoding, each quadrant keeps its colour.
+    server::Canvas canvas(64, 48, 255, 0, 0);
+    canvas.fillRect(32, 0, 32, 24, 0, 255, 0);
+    canvas.fillRect(0, 24, 32, 24, 0, 0, 255);
+    canvas.fillRect(32, 24, 32, 24, 250, 250, 250);
+    auto reduced = server::ImageCodec::decode(server::ImageCodec::encodePng(canvas), 16);
+    ASSERT_TRUE(reduced);
+    EXPECT_EQ(reduced->width(), 16);
+    EXPECT_EQ(reduced->height(), 12);
+    struct Probe {
+        int x, y;
+        std::uint8_t r, g, b;
+    } probes[] = {{2, 2, 255, 0, 0}, {13, 2, 0, 255, 0}, {2, 9, 0, 0, 255}, {13, 9, 250, 250, 250}};
+    for (const auto& p : probes) {
+        const std::uint8_t* px = reduced->row(p.y) + p.x * 3;
+        EXPECT_EQ(px[0], p.r) << p.x << "," << p.y;
+        EXPECT_EQ(px[1], p.g) << p.x << "," << p.y;
+        EXPECT_EQ(px[2], p.b) << p.x << "," << p.y;
+    }
+    // A block across two colours is their mean; an interlaced picture is decoded whole.
+    server::Canvas stripes(8, 8, 0, 0, 0);
+    stripes.fillRect(0, 0, 8, 4, 200, 100, 50);
+    auto mean = server::ImageCodec::decode(server::ImageCodec::encodePng(stripes), 1);
+    ASSERT_TRUE(mean);
+    EXPECT_EQ(mean->width(), 1);
+    EXPECT_EQ(mean->row(0)[0], 100);
+    auto whole = server::ImageCodec::decode(blackPng(40, 30, true), 10);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->width(), 40);
+    EXPECT_EQ(whole->row(29)[0], 0);
 }

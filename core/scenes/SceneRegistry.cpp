@@ -26,7 +26,7 @@ template <typename Screen> SceneManager::SceneFactory factoryOf(SceneType type) 
 } // namespace
 
 void registerAppScenes() {
-    SceneManager::registerSceneFactory(Camera__Scene, factoryOf<CameraSceneEvent>());
+    SceneManager::registerSceneFactory(Camera__Scene, CameraSceneEvent::createForNavigator);
     SceneManager::registerSceneFactory(Home_Scene, factoryOf<HomeScreen>());
     SceneManager::registerSceneFactory(Create_Scene, factoryOf<CreateScene>(Create_Scene));
     SceneManager::registerSceneFactory(Edit_Event_Scene, factoryOf<CreateScene>(Edit_Event_Scene));

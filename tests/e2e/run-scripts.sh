@@ -46,6 +46,11 @@ check_credentials() {
   fi
 }
 
+# Pictures beside the scripts go with them, so that `photo NAME.jpg` finds its file.
+for picture in "$(dirname "$1")"/*.jpg "$(dirname "$1")"/*.png; do
+  [ -f "$picture" ] && cp "$picture" "$artifacts/"
+done
+
 number=0
 for script in "$@"; do
   number=$((number + 1))

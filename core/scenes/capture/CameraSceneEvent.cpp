@@ -64,6 +64,12 @@ CameraSceneEvent::CameraSceneEvent() : CameraSceneBase(Camera__Scene, 1, 0, 0) {
 
 CameraSceneEvent::~CameraSceneEvent() = default;
 
+engine::RefPtr<_UIScene> CameraSceneEvent::createForNavigator(bool fromHistory) {
+    // From the back stack the session values are those saved with the screen, recipient included.
+    if (!fromHistory) Globals::getInstance()->recipientEmail = "";
+    return engine::RefPtr<_UIScene>(new CameraSceneEvent());
+}
+
 void CameraSceneEvent::releaseSelf() { selfHold = nullptr; }
 
 // --- Demonstration pages ---------------------------------------------------------------------
@@ -248,13 +254,11 @@ void CameraSceneEvent::SendMemo() {
     sent = true;
     std::string path = writablePath(kCardFile);
     auto& files = engine::FileUtils::getInstance();
-    if (!files.isFileExist(path)) {
-        ENGINE_LOG_ERROR("Error: no image data was saved before sending the memo! Aborting the send memo.");
-        return;
-    }
-    auto data = files.getDataFromFile(path);
+    auto data = files.isFileExist(path) ? files.getDataFromFile(path)
+                                        : engine::Result<std::vector<std::uint8_t>>::failure("missing");
     if (!data.ok()) {
         ENGINE_LOG_ERROR("Error: no image data was saved before sending the memo! Aborting the send memo.");
+        sent = false; // nothing went out: composing the card again may send it
         return;
     }
     std::string bytes(data.value().begin(), data.value().end());

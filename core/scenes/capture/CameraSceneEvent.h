@@ -28,6 +28,9 @@ public:
 
     CameraSceneEvent();
     ~CameraSceneEvent() override;
+    // The navigator's way in (the event hub, or the back stack). Opened afresh it makes a card
+    // for the event: a recipient left from an earlier card for a user must not redirect it.
+    static engine::RefPtr<_UIScene> createForNavigator(bool fromHistory);
 
     void BackPressed(IButton* button);
     void SendPressed(IButton* button);

@@ -2,12 +2,15 @@
 
 #include "frame/Globals.h"
 #include "frame/SceneManager.h"
+#include "bridge/PlatformBridge.h"
 #include "media/SidebarManager.h"
+#include "media/SlideshowManager.h"
 #include "scenes/accounts/AccountJson.h"
 #include "scenes/events/EventSceneHelpers.h"
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"
+#include "widgets/ReorderList.h"
 #include "widgets/ScrollBox.h"
 #include "widgets/TextLabel.h"
 #include "widgets/Toast.h"
@@ -19,6 +22,7 @@
 #include "engine/action/Sequence.h"
 #include "engine/base/Log.h"
 #include "engine/scene/ClippingNode.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Sprite.h"
 
@@ -54,10 +58,44 @@ EventOptions::EventOptions() : _UIScene(Event_Options_Scene, 1, 1, 1) {
     buildHeader();
     buildDetailsPanel();
     buildTiles();
+    buildEventGrid();
     addNavBarWithButtons(15);
+    buildShareTab();
 }
 
-EventOptions::~EventOptions() = default;
+EventOptions::~EventOptions() {
+    if (SlideshowManager* cache = SlideshowManager::existingInstance())
+        if (cache->delegate == this) SlideshowManager::setUpdateGalleryDelegate(nullptr);
+}
+
+int EventOptions::galleryFileCounter = 0;
+
+void EventOptions::buildEventGrid() {
+    const float W = winWidth;
+    float top = tiles.empty() ? winHeight - 2 * titleBarHeight : tiles.front()->getPositionY() - tiles.front()->getHeight() / 2;
+    top -= 0.015f * winHeight;
+    const float bottom = navBarHeight + 0.01f * winHeight;
+    auto grid = ReorderList::create(middleLayer.get(), Vec2(0.5f * W, top), Size(0.95f * W, top - bottom), 3, 4,
+                                    ScrollDirection::Vertical, kClear, Vec2(0.5f, 1));
+    grid->setReorderable(false);
+    grid->setCanMoveVertically(false);
+    grid->setCanMoveHorizontally(false);
+    grid->setSelectOnPress(false);
+    grid->setDelegate(this);
+    eventGrid = grid.get();
+}
+
+void EventOptions::addEventGridCells(int count) {
+    if (!eventGrid) return;
+    std::vector<std::unique_ptr<ReorderListButton>> entries;
+    for (int position = eventGrid->getButtonCount(); position < count; ++position) {
+        auto entry = std::make_unique<ReorderListButton>();
+        entry->id = position;
+        entries.push_back(std::move(entry));
+    }
+    if (!entries.empty()) eventGrid->addButtons(std::move(entries), -1);
+    eventGrid->redrawList();
+}
 
 void EventOptions::buildHeader() {
     const float W = winWidth, H = winHeight, T = titleBarHeight;
@@ -218,12 +256,57 @@ void EventOptions::didEnter() {
                                [this](ResponsePackage package) { GotEvent(package); }, "Loading Event...", true, true);
     for (const char* prefix : {"UploadGallery_", "Slideshow_", "PhotobookAsset_"})
         Globals::clearOldFilesWithPrefix(prefix, globals->eventID);
+    engine::Director::getInstance().getScheduler().schedule([this](float dt) { updateShareTab(dt); }, this, 0, false,
+                                                            kShareUpdateKey);
+    SlideshowManager::getInstance();
+    SlideshowManager::setUpdateGalleryDelegate(this);
+    SlideshowManager::changeEvent();
+    SlideshowManager::setPaused(false);
+    int known = SlideshowManager::getNumSlides();
+    if (known > 0) addEventGridCells(known);
     SidebarManager::updateSidebarImage();
 }
 
-void EventOptions::didExit() {}
+void EventOptions::didExit() { engine::Director::getInstance().getScheduler().unschedule(kShareUpdateKey, this); }
 
-void EventOptions::backPushed(IButton* button) { _UIScene::backPushed(button); }
+void EventOptions::backPushed(IButton* button) {
+    if (isViewerOpen()) {
+        closeViewer();
+        return;
+    }
+    _UIScene::backPushed(button);
+}
+
+void EventOptions::gotNextUploadGalleryImage() {
+    if (galleryGrid) galleryGrid->redrawList();
+}
+
+void EventOptions::didUploadGalleryImage(int imageID) {
+    if (!galleryGrid) return;
+    std::vector<std::unique_ptr<ReorderListButton>> entries;
+    auto entry = std::make_unique<ReorderListButton>();
+    entry->id = imageID - 1;
+    entries.push_back(std::move(entry));
+    galleryGrid->addButtons(std::move(entries), -1);
+}
+
+void EventOptions::didUpdateEventImageCount(int count) {
+    if (count > 0) {
+        if (noImagesLabel) noImagesLabel->removeFromParent();
+        noImagesLabel = nullptr;
+        addEventGridCells(count);
+        return;
+    }
+    if (noImagesLabel) return;
+    noImagesLabel = TextLabel::create(middleLayer.get(), Vec2(0.5f * winWidth, 0.55f * winHeight),
+                                      "There are no signed images.", 0.02f * winHeight, Color4B(0, 0, 0, 255),
+                                      Vec2(0.5f, 0.5f), kBoldFont)
+                        .get();
+}
+
+void EventOptions::didDownloadEventImage(int) {
+    if (eventGrid) eventGrid->redrawList();
+}
 
 std::string EventOptions::FormatDate(const std::string& text) {
     if (text.size() <= 17) return " ";
@@ -361,8 +444,26 @@ void EventOptions::closeOptionsDialog() {
     optionsDialog = nullptr;
 }
 
-bool EventOptions::messageBoxOptionClicked(UIMessageBox* box, const std::string&) {
-    if (box && box == optionsDialog) optionsDialog = nullptr;
+bool EventOptions::messageBoxOptionClicked(UIMessageBox* box, const std::string& option) {
+    if (!box) return true;
+    if (box == optionsDialog) optionsDialog = nullptr;
+    if (box == deleteDialog) deleteDialog = nullptr;
+    const std::string& title = box->getTitle();
+    if (Utils::isEqual(title, "Delete Quillet?") && Utils::isEqual(option, "Delete")) {
+        engine::Log::printf(engine::LogLevel::Info, "+++++++++++++++++++++DELETING IMAGE AT INDEX: %i", viewerPosition);
+        Globals* globals = Globals::getInstance();
+        int serverIndex = Globals::getNextImageIndex(viewerPosition);
+        URLConnection::sendRequest(this, kRemovePath,
+                                   "auth=" + globals->authID + "&EvtID=" + globals->eventID + "&imgID=" +
+                                       std::to_string(serverIndex) + "&rtype=evt",
+                                   [this](ResponsePackage package) { DeletedImage(package); }, "Deleting Quillet...", true,
+                                   true);
+    } else if (Utils::isEqual(title, "Add Image?")) {
+        if (Utils::isEqual(option, "Take Photo")) PlatformBridge::bringUpCamera(this);
+        else if (Utils::isEqual(option, "Select Photo")) PlatformBridge::showPhotoPicker(this);
+    } else if (Utils::isEqual(title, "Unsaved Changes!") && Utils::isEqual(option, "Cancel")) {
+        closeGalleryEditor();
+    }
     return true;
 }
 
@@ -401,6 +502,7 @@ void EventOptions::photosPressed(IButton*) {
         displayPrivilegeError();
         return;
     }
+    openGalleryEditor();
 }
 
 void EventOptions::photobookPressed(IButton*) {
@@ -408,6 +510,17 @@ void EventOptions::photobookPressed(IButton*) {
         displayPrivilegeError();
         return;
     }
+    if (!SlideshowManager::hasEnoughImagesForPhotobook()) {
+        UIMessageBox::createMessageBox(nullptr, "Not Enough Images",
+                                       "Please add more images to this event before creating a photobook.", 1, "Okay");
+        return;
+    }
+    if (PlatformBridge::getBookPrices().empty()) {
+        UIMessageBox::createMessageBox(nullptr, "Error", "Failed to contact photobook maker. Please try again later.", 1,
+                                       "Okay");
+        return;
+    }
+    SceneManager::changeToScene(PhotobookScene_Type, TRANSITION_SLIDE_RIGHT, true);
 }
 
 void EventOptions::thirdTilePressed(IButton* button) {

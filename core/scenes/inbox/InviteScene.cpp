@@ -385,6 +385,7 @@ void InviteScene::sendInvitesPressed(IButton*) {
 }
 
 void InviteScene::displayConfirmationMessage() {
+    if (screening || sending) return; // one sending at a time
     auto message = InviteContacts::confirmation(recipientEmails.size(), isEventInvite, Globals::getInstance()->eventName);
     UIMessageBox::createMessageBox(this, message.title, message.text, 2, "Don't Send", message.option.c_str());
 }
@@ -399,6 +400,9 @@ bool InviteScene::messageBoxOptionClicked(UIMessageBox* box, const std::string& 
 }
 
 void InviteScene::checkEmailRecipients() {
+    // A second confirmation while the first one's checks are out would mix their answers.
+    if (screening) return;
+    screening = !recipientEmails.empty();
     checkReplies = 0;
     screenedEmails = recipientEmails;
     for (const std::string& email : screenedEmails) requestCanSendToRecipient(email);
@@ -429,6 +433,7 @@ void InviteScene::gotCanSendToRecipient(const ResponsePackage& reply) {
                                   recipientEmails.end());
     }
     if (++checkReplies != screenedEmails.size()) return;
+    screening = false;
     if (recipientEmails.empty()) {
         auto message = InviteContacts::allOptedOut(screenedEmails.size());
         UIMessageBox::createMessageBox(nullptr, message.title, message.text, 1, "Okay");

@@ -118,4 +118,5 @@ private:
     float dragThreshold = 0;   // measured once
     bool paging = false;       // a page step is building rows
     bool sending = false;      // e-mails handed to the device are outstanding
+    bool screening = false;    // opt-out checks are outstanding (they show no notice)
 };

@@ -1,5 +1,7 @@
 #include "CaptureTestFixture.h"
 
+#include "media/SidebarManager.h"
+
 #include "engine/io/FileUtils.h"
 
 #include <filesystem>
@@ -76,6 +78,23 @@ TEST_F(CaptureTest, TheCardIsComposedAtMost1080WideWithPhotoInkAndErasedInk) {
         EXPECT_GT(brightness(*image, erasedX, erasedY), 550) << "the background shows where the ink was erased";
         auto [blankX, blankY] = filePoint(0.3f * W, y + 0.08f * H);
         EXPECT_GT(brightness(*image, blankX, blankY), 550) << "no ink where nothing was written";
+
+        // The social picture: the card shrunk so that the sidebar picture, as high as it, fits
+        // beside it; a little narrower than the card.
+        std::filesystem::remove(writable(CameraSceneEvent::kSocialFile));
+        camera->shareWithFriends(nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return camera->socialImageReady; }));
+        auto social = engine::Image::loadFile(writable(CameraSceneEvent::kSocialFile));
+        ASSERT_TRUE(social.ok());
+        engine::Texture* sidebar = AssetManager::getTexture(SidebarManager::kFallbackTexture);
+        ASSERT_TRUE(sidebar);
+        const float Wc = static_cast<float>(c.fileWidth), Hc = static_cast<float>(c.fileHeight);
+        const float k = Hc / static_cast<float>(sidebar->getPixelsHigh());
+        const float sideWidth = k * static_cast<float>(sidebar->getPixelsWide());
+        EXPECT_NEAR(social->width, (Wc * Wc - sideWidth * sideWidth) / Wc, 1.01f);
+        EXPECT_NEAR(social->height, Hc * (Wc - sideWidth) / Wc, 1.01f);
+        social->saveFile(std::string(CAPTURE_ARTIFACT_DIR) + "/social-" + std::to_string(c.width) + ".png",
+                         engine::ImageFormat::PNG);
 
         // The next case builds its own camera.
         camera->homePushed(nullptr);

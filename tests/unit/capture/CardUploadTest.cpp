@@ -138,9 +138,13 @@ TEST_F(CardUploadTest, AFailedUploadKeepsTheCardForAnotherTry) {
     EXPECT_EQ(service->receivedCount(), 5u);
 }
 
-TEST_F(CardUploadTest, NoCardFileMeansNothingIsSent) {
+TEST_F(CardUploadTest, NoCardFileMeansNothingIsSentUntilTheCardIsComposedAgain) {
     std::filesystem::remove(writable(CameraSceneBase::kCardFile));
     camera->SendMemo();
     frames(2);
     EXPECT_EQ(service->receivedCount(), 0u);
+    std::ofstream(writable(CameraSceneBase::kCardFile), std::ios::binary) << card;
+    service->setReply(200, R"({"stat":"OK"})");
+    confirmSend();
+    EXPECT_EQ(service->receivedCount(), 1u);
 }

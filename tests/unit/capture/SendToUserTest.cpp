@@ -75,3 +75,24 @@ TEST_F(SendToUserTest, AnythingButFailIsNoSuchUserAndABlankFieldSendsNothing) {
         EXPECT_EQ(Globals::getInstance()->recipientEmail, "");
     }
 }
+
+// After a card for a user, the way back to events keeps the recipient in the session; a camera
+// opened afresh from an event's hub makes a card for the event all the same.
+TEST_F(SendToUserTest, ACameraOpenedFromTheHubSendsToTheEventWhateverRecipientIsLeft) {
+    Globals::getInstance()->recipientEmail = "rita+r@example.com";
+    SceneManager::changeToScene(Camera__Scene, TRANSITION_NONE, true);
+    frames(2);
+    ASSERT_EQ(SceneManager::getActiveScene()->sceneType, Camera__Scene);
+    EXPECT_EQ(Globals::getInstance()->recipientEmail, "");
+    EXPECT_NE(CameraSceneEvent::uploadQuery("card").find("&rtype=evt&EvtID=10000000001&"), std::string::npos);
+
+    // Rebuilt from the back stack, it keeps what was saved with it.
+    Globals::getInstance()->recipientEmail = "rita+r@example.com";
+    SceneManager::changeToScene(Home_Scene, TRANSITION_NONE, true);
+    frames(1);
+    Globals::getInstance()->recipientEmail = "";
+    SceneManager::goBackToPreviousScene();
+    frames(25);
+    ASSERT_EQ(SceneManager::getActiveScene()->sceneType, Camera__Scene);
+    EXPECT_EQ(Globals::getInstance()->recipientEmail, "rita+r@example.com");
+}

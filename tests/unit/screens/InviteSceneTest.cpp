@@ -5,7 +5,14 @@
 #include "widgets/Button.h"
 #include "widgets/ToggleButton.h"
 
+#include <chrono>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -154,4 +161,40 @@ TEST_F(InviteSceneTest, RowsOutOfViewDoNotTakeTouchesMeantForWhatLiesThere) {
     frames(1);
     EXPECT_EQ(scene->getNumSelectedContacts(), 0);
     EXPECT_TRUE(shows("Please select at least one contact before sending the invites"));
+}
+
+TEST_F(InviteSceneTest, OneSendingAtATime) {
+    // A service that takes the connections and never answers: the checks stay out.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    engine::Settings::getInstance().setStringForKey(
+        URLConnection::kBaseAddressKey, "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/mem/svcs/");
+    URLConnection::setNetworkStateSource([] { return true; });
+
+    open(3);
+    scene->contactPressed(scene->rowButtons[0]);
+    scene->contactPressed(scene->rowButtons[1]);
+    scene->sendInvitesPressed(nullptr);
+    scene->checkEmailRecipients(); // as the confirmation's "Send Invites" does
+    EXPECT_EQ(scene->screenedEmails.size(), 2u);
+    frames(2);
+    // While the checks are out, a second sending is not offered.
+    scene->contactPressed(scene->rowButtons[1]);
+    scene->sendInvitesPressed(nullptr);
+    scene->checkEmailRecipients();
+    EXPECT_EQ(scene->screenedEmails.size(), 2u) << "the first check's addresses stay the ones counted";
+    EXPECT_EQ(scene->checkReplies, 0u);
+
+    // The checks fail once the service is gone; let them finish here.
+    ::close(listener);
+    for (int i = 0; i < 2000 && URLConnection::pendingCount() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frames(1);
+    }
 }

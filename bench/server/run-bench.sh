@@ -8,8 +8,8 @@
 # 3. 64 busy connections for ZZ_BUSY (default 60s): errors and time-outs;
 # 4. 1000 correct logins (8 connections) while another client writes 20 times a second;
 # 5. peak memory of a fresh service taking 14 picture bombs at once (12000 x 12000 PNG),
-#    then 14 large pictures within the budget (6000 x 6000 PNG), then 14 progressive JPEGs
-#    of 40 megapixels (their check holds the whole coefficient buffer).
+#    and, each on a fresh service too, 14 large pictures within the budget (6000 x 6000 PNG)
+#    and 14 progressive JPEGs of 40 megapixels (their check holds the whole coefficient buffer).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -101,20 +101,18 @@ echo "--- 4. logins while another client writes"
 logins_out="$("$load" logins "$main_base" 1000 20 8 || true)"
 echo "$logins_out"
 
-echo "--- 5. picture uploads at once, on a fresh service"
-start_service "$data/pictures"
-pictures_base="$base"
-pictures_pid="$server_pid"
-base_kib="$(peak_kib "$pictures_pid")"
-bombs_out="$("$load" pictures "$pictures_base" 14 bomb)"
-bombs_kib="$(peak_kib "$pictures_pid")"
-echo "$bombs_out; peak memory $((bombs_kib / 1024)) MiB (at start $((base_kib / 1024)) MiB)"
-large_out="$("$load" pictures "$pictures_base" 14 large)"
-large_kib="$(peak_kib "$pictures_pid")"
-echo "$large_out; peak memory $((large_kib / 1024)) MiB"
-progressive_out="$("$load" pictures "$pictures_base" 14 progressive)"
-progressive_kib="$(peak_kib "$pictures_pid")"
-echo "$progressive_out; peak memory $((progressive_kib / 1024)) MiB"
+echo "--- 5. picture uploads at once, each kind on a fresh service"
+pictures() { # kind -> prints the load client's line; sets peak (MiB) and start (MiB)
+  start_service "$data/pictures-$1"
+  start=$(( $(peak_kib "$server_pid") / 1024 ))
+  local out; out="$("$load" pictures "$base" 14 "$1")"
+  peak=$(( $(peak_kib "$server_pid") / 1024 ))
+  kill "$server_pid" 2>/dev/null || true
+  echo "$out; peak memory $peak MiB (at start $start MiB)"
+}
+bombs_out="$(pictures bomb)"; echo "$bombs_out"
+large_out="$(pictures large)"; echo "$large_out"
+progressive_out="$(pictures progressive)"; echo "$progressive_out"
 
 list_rate="$(echo "$list_out" | rate)"
 hello_rate="$(echo "$hello_out" | rate)"
@@ -127,4 +125,5 @@ echo "one connection: p50 $(echo "$single_out" | sed -n 's/^ *50% *\([0-9.]*[a-z
 echo "with 2000 idle + 64 slow-header connections: p99 $(echo "$idle_out" | p99) (goal < 20 ms), $(echo "$idle_out" | rate) req/s; service RSS $((held_rss / 1024)) MiB, $held_threads threads; new client ${fresh} s"
 echo "64 busy connections for $busy: $(echo "$busy_out" | rate) req/s, errors: $(echo "$busy_out" | errors) (goal: none)"
 echo "$(echo "$logins_out" | head -1) (goal: 0 of 1000 failed)"
-echo "14 picture bombs: peak $((bombs_kib / 1024)) MiB (goal < 200 MiB); then 14 large PNGs: $((large_kib / 1024)) MiB; then 14 progressive 40 MP JPEGs: $((progressive_kib / 1024)) MiB"
+peak_of() { sed -n 's/.*peak memory \([0-9]*\) MiB.*/\1/p'; }
+echo "14 picture bombs at once: peak $(echo "$bombs_out" | peak_of) MiB (goal < 200 MiB); 14 large PNGs: $(echo "$large_out" | peak_of) MiB; 14 progressive 40 MP JPEGs: $(echo "$progressive_out" | peak_of) MiB"

@@ -442,12 +442,21 @@ std::string AutomationDriver::execute(const std::vector<std::string>& w) {
         if (!hook) return "the platform layer is not running";
         return hook(path);
     }
+    if (cmd == "card") {
+        if (!argCount(1) || !quoted(1)) return "expected: card \"NAME|NUMBER|MONTH|YEAR|CVC|ZIP\"";
+        if (!m_hooks.setCard) return "the platform layer is not running";
+        return m_hooks.setCard(text(1));
+    }
     if (cmd == "network") {
         if (!argCount(1) || (w[1] != "on" && w[1] != "off")) return "expected: network on|off";
         if (!m_hooks.setNetwork) return "the platform layer is not running";
         return m_hooks.setNetwork(w[1] == "on");
     }
-    if (auto handled = m_service.execute(w)) return *handled;
+    // Remembered texts reach the service commands' paths and bodies too.
+    std::vector<std::string> expanded = w;
+    for (size_t i = 1; i < expanded.size(); ++i)
+        if (quoted(i)) expanded[i] = '\x01' + text(i);
+    if (auto handled = m_service.execute(expanded)) return *handled;
     if (cmd == "service") {
         if (!argCount(1) || (w[1] != "on" && w[1] != "off")) return "expected: service on|off";
         if (!m_hooks.setService) return "no embedded service";

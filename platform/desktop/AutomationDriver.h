@@ -20,6 +20,8 @@ public:
         std::function<std::string(const std::string& path)> setNextPhoto;
         std::function<std::string(const std::string& path)> setContacts;
         std::function<std::string(bool on)> setNetwork;
+        // The card the checkout's payment form takes without a display: "NAME|NUMBER|MONTH|YEAR|CVC|ZIP".
+        std::function<std::string(const std::string& card)> setCard;
         // Stops or restarts the embedded service.
         std::function<std::string(bool on)> setService;
         // Waits until the platform's own threads are idle (work started by the app).

@@ -44,6 +44,15 @@ AutomationDriver::DeviceHooks PlatformLayer::driverHooks() {
     hooks.setNetwork = [](bool on) -> std::string {
         return JvmHost::setNetworkAvailable(on) ? "" : "the platform layer did not take the network state";
     };
+    hooks.setCard = [](const std::string& card) -> std::string {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t bar; (bar = card.find('|', start)) != std::string::npos; start = bar + 1)
+            parts.push_back(card.substr(start, bar - start));
+        parts.push_back(card.substr(start));
+        if (parts.size() != 6) return "a card is six fields separated by |";
+        return JvmHost::setCardDetails(parts) ? "" : "the platform layer did not take the card";
+    };
     hooks.awaitPlatform = [](int timeoutMillis) { return JvmHost::awaitIdle(timeoutMillis); };
     return hooks;
 }

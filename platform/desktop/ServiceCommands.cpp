@@ -117,7 +117,8 @@ std::string ServiceCommands::send(const std::string& path, const std::string& bo
             {"Content-Type: application/octet-stream", "Content-Length: " + std::to_string(body.size())}, "", false,
             false);
     } else {
-        sent = URLConnection::sendRequest(Globals::getInstance(), path, substitute(body), callback, "", true, false);
+        sent = URLConnection::sendRequest(Globals::getInstance(), substitute(path), substitute(body), callback, "", true,
+                                          false);
     }
     if (!sent) return "the request was not sent (no network)";
     auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(kReplyBudgetSeconds);

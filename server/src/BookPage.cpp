@@ -5,11 +5,14 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace server {
 
-std::vector<BookPage::Box> BookPage::containers(const std::string& layout, double side) {
-    double W = side, H = side, m = 0.06 * H, E = H - 3 * m;
+int BookPage::widthFor(int height) { return static_cast<int>(height / 0.73913044 + 0.5); }
+
+std::vector<BookPage::Box> BookPage::containers(const std::string& layout, double width, double height) {
+    double W = width, H = height, m = 0.06 * H, E = H - 3 * m;
     std::vector<Box> out;
     if (layout == "kPageLayout_FrontCover") {
         double h0 = 0.55 * E, h1 = 0.25 * E, h2 = 0.2 * E;
@@ -82,17 +85,45 @@ std::string labelText(const std::string& text) {
 
 } // namespace
 
+// Which frame each asset of the page goes into: on a cover by kind (its main picture, the
+// title, the logo), since a cover whose picture was taken off still lists the others; on other
+// pages by position.
+std::vector<int> BookPage::frameOrder(const Json::Value& page, std::size_t frames) {
+    const Json::Value& assets = page["Assets"];
+    std::vector<int> order;
+    if (!assets.isArray()) return order;
+    std::string type = page.get("PageType", "").asString();
+    bool front = type == "kPageType_FrontCover", back = type == "kPageType_BackCover";
+    std::vector<bool> taken(frames, false);
+    for (Json::ArrayIndex i = 0; i < assets.size(); ++i) {
+        int frame = static_cast<int>(i);
+        const Json::Value& asset = assets[i];
+        if ((front || back) && asset.isObject()) {
+            bool label = asset.get("AssetType", "").asString() == "kAssetType_Label";
+            bool custom = asset.get("ImageType", "").asString() == "kImageType_Custom";
+            frame = label ? (front ? 1 : -1) : custom ? (front ? 2 : 1) : 0;
+        }
+        if (frame < 0 || frame >= static_cast<int>(frames) || taken[static_cast<std::size_t>(frame)]) frame = -1;
+        else taken[static_cast<std::size_t>(frame)] = true;
+        order.push_back(frame);
+    }
+    return order;
+}
+
 Canvas BookPage::render(const Json::Value& page, int side, const std::string& theme, TextPainter& text,
                         const Resolver& resolve) {
     Tint paper = paperOf(theme);
-    Canvas canvas(side, side, paper.r, paper.g, paper.b);
-    std::vector<Box> boxes = containers(page.get("Layout", "").asString(), side);
+    // Pages keep the proportion the editor shows them in (11.5 : 8.5).
+    const int width = widthFor(side);
+    Canvas canvas(width, side, paper.r, paper.g, paper.b);
+    std::vector<Box> boxes = containers(page.get("Layout", "").asString(), width, side);
     const Json::Value& assets = page["Assets"];
     if (!assets.isArray()) return canvas;
-    for (Json::ArrayIndex i = 0; i < assets.size() && i < boxes.size(); ++i) {
+    std::vector<int> frames = frameOrder(page, boxes.size());
+    for (Json::ArrayIndex i = 0; i < assets.size() && i < frames.size(); ++i) {
         const Json::Value& asset = assets[i];
-        if (!asset.isObject()) continue;
-        const Box& box = boxes[i];
+        if (!asset.isObject() || frames[i] < 0) continue;
+        const Box& box = boxes[static_cast<std::size_t>(frames[i])];
         int left = static_cast<int>(box.cx - box.w / 2);
         int top = static_cast<int>(side - (box.cy + box.h / 2));
         if (asset.get("AssetType", "").asString() == "kAssetType_Label") {
@@ -110,7 +141,12 @@ Canvas BookPage::render(const Json::Value& page, int side, const std::string& th
             continue;
         }
         std::optional<Canvas> picture = resolve(asset, static_cast<int>(std::max(box.w, box.h)));
-        if (!picture || picture->empty()) continue;
+        if (!picture || picture->empty()) {
+            // A paid print must not come out with a hole where a picture of the event was.
+            if (asset.get("ImageType", "").asString() != "kImageType_Custom")
+                throw std::runtime_error("page " + page.get("PageIndex", -1).asString() + " names a missing picture");
+            continue;
+        }
         double scale = box.w / picture->width();
         if (picture->height() * scale > box.h) scale = box.h / picture->height();
         int w = static_cast<int>(picture->width() * scale), h = static_cast<int>(picture->height() * scale);

@@ -169,8 +169,12 @@ bool BookRenderer::renderPage(Book& book) {
             std::string type = asset.get("ImageType", "").asString();
             if (type == "kImageType_Custom") {
                 // Only pictures of this service are used; nothing is fetched from elsewhere.
-                if (asset.get("ImageURL", "").asString() != venueURL) return std::nullopt;
-                return ImageCodec::decode(Pictures::venuePng(*event));
+                const std::string url = asset.get("ImageURL", "").asString();
+                const std::string& host = m_service.urls().pictureHost;
+                if (url == venueURL) return ImageCodec::decode(Pictures::venuePng(*event));
+                if (url == host + Pictures::kProductVenuePath) return ImageCodec::decode(Pictures::productVenuePng());
+                if (url == host + Pictures::kProductLogoPath) return ImageCodec::decode(Pictures::productLogoPng());
+                return std::nullopt;
             }
             const Json::Value& index = asset["ServerIndex"];
             if (!index.isIntegral()) return std::nullopt;

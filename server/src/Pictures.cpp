@@ -75,4 +75,22 @@ std::string Pictures::venuePng(const EventRow& event) {
     return ImageCodec::encodePng(c);
 }
 
+std::string Pictures::productVenuePng() {
+    Canvas c(480, 240);
+    paintBackground(c, {40, 92, 170}, seedOf("product venue"));
+    c.fillRect(20, 20, 440, 4, 255, 255, 255);
+    TextPainter text;
+    text.draw(c, "Zedezada Events", 40, 130, 44, 255, 255, 255, 400);
+    text.draw(c, "Photos with a personal touch", 40, 190, 22, 255, 255, 255, 400);
+    return ImageCodec::encodePng(c);
+}
+
+std::string Pictures::productLogoPng() {
+    Canvas c(300, 300);
+    paintBackground(c, {214, 74, 120}, seedOf("product logo"));
+    TextPainter text;
+    text.draw(c, "Zedezada", 40, 170, 48, 255, 255, 255, 240);
+    return ImageCodec::encodePng(c);
+}
+
 } // namespace server

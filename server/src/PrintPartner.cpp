@@ -186,9 +186,10 @@ ServiceReply tokenizeCard(Service&, const ServiceRequest& request, Database& db)
     std::string brand = digits[0] == '4' ? "Visa" : digits[0] == '5' ? "Mastercard" : digits[0] == '3' ? "Amex" : "Card";
     std::string nonce = "tok_" + Crypto::randomHex(16);
     // Only a digest of the token and the last four digits are kept; never the number or CVC.
-    db.prepare("INSERT INTO card_tokens (nonce_hash, brand, last4, created) VALUES (?, ?, ?, ?)")
+    // The test card that is declined when charged is marked so (used = -1) and never charges.
+    db.prepare("INSERT INTO card_tokens (nonce_hash, brand, last4, created, used) VALUES (?, ?, ?, ?, ?)")
         .bind(1, Crypto::sha256Hex(nonce)).bind(2, brand).bind(3, digits.substr(digits.size() - 4))
-        .bind(4, Service::now())
+        .bind(4, Service::now()).bind(5, digits == PrintPartner::kDeclinedTestCard ? -1 : 0)
         .run();
     JsonWriter w;
     w.beginObject().member("stat", "OK").member("nonce", nonce).member("brand", brand);
@@ -254,7 +255,12 @@ ServiceReply submitOrder(Service&, const ServiceRequest& request, Database& db) 
     int used = db.prepare("UPDATE card_tokens SET used = 1 WHERE nonce_hash = ? AND used = 0 AND created > ?")
                    .bind(1, nonceHash).bind(2, Service::now() - 30 * 60)
                    .run();
-    if (used != 1) return partnerFail(402, "[ERR_PAYMENT]", "the card token is unknown, expired or used");
+    if (used != 1) {
+        Statement declined = db.prepare("SELECT 1 FROM card_tokens WHERE nonce_hash = ? AND used = -1");
+        declined.bind(1, nonceHash);
+        if (declined.step()) return partnerFail(402, "[ERR_DECLINED]", "the card was declined");
+        return partnerFail(402, "[ERR_PAYMENT]", "the card token is unknown, expired or used");
+    }
     std::string orderID = "PO-" + Crypto::randomHex(8);
     db.prepare("INSERT INTO print_orders (order_id, client_order_id, product_id, quantity, shipping_id, amount_cents,"
                " client_total, pages, page_count, ship_address, bill_address, created)"

@@ -25,6 +25,8 @@ public:
     // Two-letter code for a state code or name (any case), or "".
     static std::string stateCode(const std::string& state);
     static bool luhn(const std::string& digits);
+    // A card number that is accepted on the form and declined when the order charges it.
+    static constexpr const char* kDeclinedTestCard = "4000000000000002";
 };
 
 } // namespace server

@@ -375,6 +375,7 @@ void PhotobookScene::createdBook(const ResponsePackage& package) {
         if (link.isString() && !link.asString().empty()) {
             order->bookPageIndexURL = link.asString() + "/BookPageIndex.txt";
             order->bookPageURLsURL = link.asString() + "/BookPageURLs.json";
+            ENGINE_LOG_INFO("PhotobookScene: the book renders at %s", link.asString().c_str());
         }
     }
     if (order->bookPageURLsURL.empty()) {

@@ -48,7 +48,7 @@ void PhotobookScene::showPhotobookTypeChooser(IButton* button) {
 
     const int rows = static_cast<int>(bookPrices.size());
     const float rowHeight = std::min(0.06f * H, 0.6f * H / static_cast<float>(std::max(rows, 1) + 3));
-    const Size panelSize(0.92f * W, rowHeight * (static_cast<float>(rows) + 3.2f));
+    const Size panelSize(0.92f * W, rowHeight * (static_cast<float>(rows) + 2.7f));
     auto panel = Button::create(dimmer.get(), Vec2(W / 2, H / 2), panelSize, kPanel, 2, kWhite);
     panel->setDimOnPress(false);
     const float fontSize = 0.45f * rowHeight;

@@ -57,10 +57,11 @@ TEST_F(BookTest, SubmittedBookIsRenderedAndItsPagesListed) {
     Reply page = getRaw(first.substr(first.find("/mem/")));
     auto decoded = server::ImageCodec::decode(page.body);
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->width(), 1932);
+    // The editor's page proportion, 11.5 : 8.5, at the soft cover's print height.
+    EXPECT_EQ(decoded->width(), 2614);
     EXPECT_EQ(decoded->height(), 1932);
     // The cover photo was drawn into its frame: the frame's centre is not paper.
-    const std::uint8_t* centre = decoded->row(1932 * 3 / 10) + 966 * 3;
+    const std::uint8_t* centre = decoded->row(1932 * 3 / 10) + 1307 * 3;
     EXPECT_FALSE(centre[0] > 245 && centre[1] > 230 && centre[2] > 235) << "cover picture missing";
 }
 
@@ -158,4 +159,57 @@ TEST_F(BookTest, DeeplyNestedDocumentIsABadParameterNotAnInternalError) {
                                                   encode(deep) + "&makeBook=true&async=true");
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.errtag(), "[ERR_PARAM]") << r.body;
+}
+
+namespace {
+std::string coverOnlyBook(const std::string& evtID, const std::string& picturesHost, int missingIndex) {
+    std::string product = picturesHost + "wp-content/plugins/zedezada_cmp/assets/soc/";
+    return "{\"TemplateID\":1001,\"TemplateVer\":2,\"TemplateType\":\"kBookType_HardCover\",\"EvtID\":\"" + evtID +
+           "\",\"Theme\":\"kBookTheme_Standard_1\",\"BookType\":\"kBookType_HardCover\",\"SpineText\":\"T\","
+           "\"NumPages\":3,\"Pages\":["
+           // The cover's picture was dragged off: the title and the venue picture keep their frames.
+           "{\"PageIndex\":0,\"PageType\":\"kPageType_FrontCover\",\"Layout\":\"kPageLayout_FrontCover\",\"NumAssets\":2,\"Assets\":["
+           "{\"AssetIndex\":0,\"AssetType\":\"kAssetType_Label\",\"Text\":\"T\",\"Font\":\"Thonburi.ttf\",\"Size\":\"120\",\"Color\":\"#ffffff\"},"
+           "{\"AssetIndex\":1,\"AssetType\":\"kAssetType_Image\",\"ImageType\":\"kImageType_Custom\",\"ImageURL\":\"" + product + "venue_Zedezada.png\"}]},"
+           "{\"PageIndex\":1,\"PageType\":\"kPageType_Middle\",\"Layout\":\"kPageLayout_Single\",\"NumAssets\":1,\"Assets\":["
+           "{\"AssetIndex\":0,\"AssetType\":\"kAssetType_Image\",\"ImageType\":\"kImageType_Quillet\",\"ImageShape\":\"\",\"ServerIndex\":" +
+           std::to_string(missingIndex) + "}]},"
+           "{\"PageIndex\":2,\"PageType\":\"kPageType_BackCover\",\"Layout\":\"kPageLayout_BackCover_No_Venue\",\"NumAssets\":1,\"Assets\":["
+           "{\"AssetIndex\":0,\"AssetType\":\"kAssetType_Image\",\"ImageType\":\"kImageType_Custom\",\"ImageURL\":\"" + product + "logo_Zedezada.png\"}]}]}";
+}
+} // namespace
+
+TEST_F(BookTest, CoversPlaceByKindAndAMissingEventPictureFailsTheBook) {
+    std::string auth = registerUser("alice");
+    std::string id = createEvent(auth);
+    upload("auth=" + auth + "&rtype=evt&EvtID=" + id, jpeg(200, 150, 1));
+    auto render = [&](int serverIndex) {
+        Reply submitted = post("book/submitBookData.php", "auth=" + auth + "&EvtID=" + id +
+                                                              "&EvtField=EvtBookElements&EvtData=" +
+                                                              encode(coverOnlyBook(id, host->pictureHost(), serverIndex)) +
+                                                              "&makeBook=true&async=true");
+        EXPECT_EQ(submitted.stat(), "OK") << submitted.body;
+        std::string link = submitted.json["book"]["symlinkurl"].asString();
+        std::string folder = link.substr(link.find("/mem/"));
+        std::string progress;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            progress = getRaw(folder + "/BookPageIndex.txt").body;
+            if (progress == "DONE" || progress == "FAIL") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return std::make_pair(progress, folder);
+    };
+    auto [done, folder] = render(1);
+    ASSERT_EQ(done, "DONE");
+    Reply cover = getRaw(folder + "/page_001.jpg");
+    auto decoded = server::ImageCodec::decode(cover.body);
+    ASSERT_TRUE(decoded);
+    // The venue picture is drawn in the bottom frame, not where the cover picture would be.
+    const std::uint8_t* bottom = decoded->row(2550 - 2550 / 20) + decoded->width() / 2 * 3;
+    const std::uint8_t* top = decoded->row(2550 / 4) + decoded->width() / 2 * 3;
+    EXPECT_LT(bottom[0] + bottom[1] + bottom[2], 600) << "no venue picture in its frame";
+    EXPECT_GT(top[0] + top[1] + top[2], 650) << "something was drawn into the empty picture frame";
+
+    EXPECT_EQ(render(7).first, "FAIL"); // card 7 does not exist
 }

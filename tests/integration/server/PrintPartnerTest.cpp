@@ -80,6 +80,15 @@ TEST_F(PrintPartnerTest, CheckoutFromShippingToOrderStatus) {
     EXPECT_NEAR(placed["amount"].asDouble(), 3 * 19.99 + shipping.json["shipping"]["price"].asDouble(), 0.001);
     EXPECT_EQ(order("order-1", nonce)->status, 409) << "a reused client order id is refused";
     EXPECT_EQ(order("order-2", nonce)->status, 402) << "a card token pays once";
+    // The declined test card gets a token, which the charge refuses, again and again.
+    auto refusing = token("4000%200000%200000%200002");
+    ASSERT_EQ(refusing->status, 200) << refusing->body;
+    std::string refused = parse(refusing->body)["nonce"].asString();
+    for (const char* id : {"order-3", "order-4"}) {
+        auto attempt = order(id, refused);
+        EXPECT_EQ(attempt->status, 402);
+        EXPECT_EQ(parse(attempt->body)["error"]["errtag"].asString(), "[ERR_DECLINED]") << attempt->body;
+    }
     Reply status = get("print/orderStatus.php?orderId=" + placed["orderId"].asString());
     EXPECT_EQ(status.json["order"]["status"].asString(), "RECEIVED");
     EXPECT_EQ(status.json["order"]["pages"].asInt(), 2);

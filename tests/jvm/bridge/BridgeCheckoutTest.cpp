@@ -120,10 +120,11 @@ TEST_F(JvmCheckoutTest, AWholeCheckoutFromAddressToSubmittedOrder) {
     ASSERT_TRUE(answer(checkout));
     EXPECT_EQ(checkout.submitted, 1);
 
-    // The token is used up: the same order again is refused.
+    // The same order again is refused: the partner takes one order per client identifier.
     PlatformBridge::submitGootenOrder(&checkout, &order);
     ASSERT_TRUE(answer(checkout));
     EXPECT_EQ(checkout.submitted, 0);
+    EXPECT_TRUE(log.contains("clientOrderId was already used"));
     EXPECT_TRUE(checkout.onMainThread);
     EXPECT_FALSE(log.contains(checkout.nonce)) << "the payment token reached the log";
     EXPECT_FALSE(log.contains("4111")) << "the card number reached the log";

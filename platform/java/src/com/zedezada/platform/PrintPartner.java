@@ -168,7 +168,7 @@ final class PrintPartner {
             PlatformLog.error("Order not submitted: " + reply.errorText());
             return false;
         }
-        PlatformLog.info("Order submitted: " + Json.string(reply.json.get("orderId")));
+        PlatformLog.info("Order submitted: " + Json.string(reply.json.get("orderId")) + " (client order " + pairs[41] + ")");
         return true;
     }
 }

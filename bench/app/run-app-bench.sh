@@ -70,6 +70,7 @@ for n, app in enumerate(apps, 1):
         'launch to first frame (ms, median)': med([r['launch_to_first_frame_ms'] for r, _ in f.get('launch', [])]),
         'longest scene-change frame (ms, median)': med([r['longest_scene_change_frame_ms'] for r, _ in sc]),
         'longest scene-change frame (ms, worst run)': max([r['longest_scene_change_frame_ms'] for r, _ in sc] or [float('nan')]),
+        'its main-thread CPU (ms, median)': med([r.get('longest_scene_change_frame_cpu_ms', float('nan')) for r, _ in sc]),
         'image decodes per scene-change run': med([r['decodes'] for r, _ in sc]),
         'distinct files decoded': med([r['distinct_files_decoded'] for r, _ in sc]),
         'peak RSS scene-change run (MiB, median)': med([m for _, m in sc]),

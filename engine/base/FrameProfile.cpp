@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <time.h>
 
 namespace engine {
 
@@ -13,6 +14,8 @@ using Steady = std::chrono::steady_clock;
 std::atomic<bool> g_enabled{false};
 std::vector<FrameProfile::Frame> g_frames;
 double g_inputSeconds = 0;
+double g_inputCpuSeconds = 0;
+double g_frameCpuStart = 0;
 int g_inputDepth = 0;
 bool g_sceneChange = false;
 bool g_drawnOnce = false;
@@ -21,6 +24,12 @@ Steady::time_point g_firstDrawn;
 
 std::mutex g_decodeMutex;
 std::map<std::string, int> g_decoded;
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 std::string jsonEscaped(const std::string& s) {
     std::string out;
@@ -39,25 +48,35 @@ bool FrameProfile::isEnabled() { return g_enabled; }
 FrameProfile::InputScope::InputScope() {
     if (!g_enabled) return;
     m_outermost = g_inputDepth++ == 0;
-    if (m_outermost) m_start = Steady::now();
+    if (m_outermost) {
+        m_start = Steady::now();
+        m_cpuStart = threadCpuSeconds();
+    }
 }
 
 FrameProfile::InputScope::~InputScope() {
     if (!g_enabled || g_inputDepth == 0) return;
     --g_inputDepth;
-    if (m_outermost) g_inputSeconds += std::chrono::duration<double>(Steady::now() - m_start).count();
+    if (m_outermost) {
+        g_inputSeconds += std::chrono::duration<double>(Steady::now() - m_start).count();
+        g_inputCpuSeconds += threadCpuSeconds() - m_cpuStart;
+    }
 }
 
 void FrameProfile::beginFrame() {
-    if (g_enabled) g_frameStart = Steady::now();
+    if (!g_enabled) return;
+    g_frameStart = Steady::now();
+    g_frameCpuStart = threadCpuSeconds();
 }
 
 void FrameProfile::endFrame(bool drawn) {
     if (!g_enabled) return;
     auto now = Steady::now();
     double seconds = std::chrono::duration<double>(now - g_frameStart).count() + g_inputSeconds;
-    g_frames.push_back({seconds, drawn, g_sceneChange});
+    double cpu = threadCpuSeconds() - g_frameCpuStart + g_inputCpuSeconds;
+    g_frames.push_back({seconds, cpu, drawn, g_sceneChange});
     g_inputSeconds = 0;
+    g_inputCpuSeconds = 0;
     g_sceneChange = false;
     if (drawn && !g_drawnOnce) {
         g_drawnOnce = true;
@@ -87,6 +106,7 @@ bool FrameProfile::hasDrawnFrame() { return g_drawnOnce; }
 void FrameProfile::reset() {
     g_frames.clear();
     g_inputSeconds = 0;
+    g_inputCpuSeconds = 0;
     g_sceneChange = false;
     g_drawnOnce = false;
     std::lock_guard lock(g_decodeMutex);
@@ -96,10 +116,11 @@ void FrameProfile::reset() {
 bool FrameProfile::writeReport(const std::string& path, double launchToFirstFrame) {
     std::FILE* out = std::fopen(path.c_str(), "w");
     if (!out) return false;
-    double longest = 0, longestChange = 0;
+    double longest = 0, longestChange = 0, longestChangeCpu = 0;
     for (const Frame& f : g_frames) {
         longest = std::max(longest, f.seconds);
         if (f.sceneChange) longestChange = std::max(longestChange, f.seconds);
+        if (f.sceneChange) longestChangeCpu = std::max(longestChangeCpu, f.cpuSeconds);
     }
     auto decoded = decodedFiles();
     int decodes = 0;
@@ -107,6 +128,7 @@ bool FrameProfile::writeReport(const std::string& path, double launchToFirstFram
     std::fprintf(out, "{\n  \"launch_to_first_frame_ms\": %.3f,\n", launchToFirstFrame * 1000);
     std::fprintf(out, "  \"frames\": %zu,\n  \"longest_frame_ms\": %.3f,\n  \"longest_scene_change_frame_ms\": %.3f,\n",
                  g_frames.size(), longest * 1000, longestChange * 1000);
+    std::fprintf(out, "  \"longest_scene_change_frame_cpu_ms\": %.3f,\n", longestChangeCpu * 1000);
     std::fprintf(out, "  \"decodes\": %d,\n  \"distinct_files_decoded\": %zu,\n  \"decoded\": {", decodes, decoded.size());
     bool first = true;
     for (auto& [file, count] : decoded) {
@@ -115,8 +137,8 @@ bool FrameProfile::writeReport(const std::string& path, double launchToFirstFram
     }
     std::fprintf(out, "\n  },\n  \"frame_ms\": [");
     for (size_t i = 0; i < g_frames.size(); ++i)
-        std::fprintf(out, "%s[%.3f, %d, %d]", i ? ", " : "", g_frames[i].seconds * 1000, g_frames[i].drawn ? 1 : 0,
-                     g_frames[i].sceneChange ? 1 : 0);
+        std::fprintf(out, "%s[%.3f, %.3f, %d, %d]", i ? ", " : "", g_frames[i].seconds * 1000,
+                     g_frames[i].cpuSeconds * 1000, g_frames[i].drawn ? 1 : 0, g_frames[i].sceneChange ? 1 : 0);
     std::fprintf(out, "]\n}\n");
     return std::fclose(out) == 0;
 }

@@ -15,6 +15,7 @@ class FrameProfile {
 public:
     struct Frame {
         double seconds;
+        double cpuSeconds; // the main thread's own CPU time (what the machine's load does not stretch)
         bool drawn;
         bool sceneChange;
     };
@@ -33,6 +34,7 @@ public:
     private:
         bool m_outermost = false;
         std::chrono::steady_clock::time_point m_start;
+        double m_cpuStart = 0;
     };
 
     // The director brackets each frame with these.

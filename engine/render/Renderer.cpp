@@ -38,6 +38,9 @@ void Renderer::setHasContext(bool has) {
 }
 unsigned Renderer::contextGeneration() { return g_generation; }
 int Renderer::maxTextureSize() { return g_maxTextureSize; }
+void Renderer::finish() {
+    if (g_hasContext) glFinish();
+}
 void Renderer::invalidateBoundTexture() { g_boundTexture = 0xFFFFFFFF; }
 void Renderer::resetStateCache() {
     g_boundTexture = 0xFFFFFFFF;

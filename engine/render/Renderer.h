@@ -68,6 +68,8 @@ public:
     static unsigned contextGeneration();
     static int maxTextureSize();
     static void invalidateBoundTexture();
+    // Waits until the GL has done everything asked of it.
+    static void finish();
     // Forget cached GL state (after GL calls made outside the renderer).
     static void resetStateCache();
     static void forgetTexture(unsigned name);

@@ -156,6 +156,8 @@ bool Director::mainLoop() {
 bool Director::mainLoop(float dt) {
     FrameProfile::beginFrame();
     bool drawn = runFrame(dt);
+    // A profiled frame ends when its pixels are done, not when its drawing was queued.
+    if (drawn && FrameProfile::isEnabled()) Renderer::finish();
     if (FrameProfile::isEnabled() && dynamic_cast<TransitionSlideIn*>(m_runningScene.get()))
         FrameProfile::noteSceneChange();
     FrameProfile::endFrame(drawn);
@@ -183,6 +185,7 @@ bool Director::runFrame(float dt) {
 void Director::render() {
     if (!m_context || !m_runningScene) return;
     m_context->makeCurrent();
+    Label::renderPendingText();
     m_renderer->beginFrame(m_context->defaultFramebuffer(), m_context->width(), m_context->height(), m_clearColor);
     m_runningScene->visit(*m_renderer, AffineTransform::identity(), false);
     if (m_displayStats) drawStats();

@@ -3,8 +3,51 @@
 #include "engine/render/Renderer.h"
 
 #include <cmath>
+#include <vector>
 
 namespace engine {
+
+namespace {
+std::vector<WeakPtr<Label>>& pendingLabels() {
+    static std::vector<WeakPtr<Label>> labels;
+    return labels;
+}
+} // namespace
+
+void Label::markTextDirty() {
+    m_textureDirty = true;
+    if (m_queued) return;
+    m_queued = true;
+    auto& pending = pendingLabels();
+    // Labels made and dropped without a frame in between (shrink-to-fit tries) must not pile up.
+    if (pending.size() >= 1024 && (pending.size() & (pending.size() - 1)) == 0)
+        std::erase_if(pending, [](const WeakPtr<Label>& weak) { return !weak; });
+    pending.push_back(this);
+}
+
+void Label::onEnter() {
+    Node::onEnter();
+    if (m_textureDirty && !m_queued) {
+        m_queued = true;
+        pendingLabels().push_back(this);
+    }
+}
+
+void Label::renderPendingText() {
+    auto labels = std::move(pendingLabels());
+    pendingLabels().clear();
+    for (auto& weak : labels) {
+        Label* label = weak.get();
+        if (!label) continue;
+        label->m_queued = false;
+        // Only what this frame shows; the rest waits for its own draw.
+        if (!label->m_textureDirty || label->m_text.empty() || !label->isRunning() || label->m_displayedOpacity == 0 ||
+            !label->isVisibleInHierarchy())
+            continue;
+        RefPtr<Label> keep(label);
+        label->renderText();
+    }
+}
 
 RefPtr<Label> Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                                    Size dimensions, TextHAlignment hAlign, TextVAlignment vAlign) {
@@ -36,7 +79,7 @@ void Label::relayout() {
     if (m_style.boxWidth > 0) content.width = static_cast<float>(m_style.boxWidth);
     if (m_style.boxHeight > 0) content.height = static_cast<float>(m_style.boxHeight);
     setContentSize(content);
-    m_textureDirty = true;
+    markTextDirty();
     markSceneChanged();
 }
 
@@ -67,7 +110,7 @@ void Label::setDimensions(float width, float height) {
 void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
     m_style.hAlign = h;
     m_style.vAlign = v;
-    m_textureDirty = true;
+    markTextDirty();
     markSceneChanged();
 }
 

@@ -38,6 +38,12 @@ public:
     Size getTextSize() const { return m_textSize; }
 
     void draw(Renderer& renderer, const AffineTransform& transform) override;
+    void onEnter() override;
+
+    // Draws the pictures of changed labels that are on stage and shown, before a frame
+    // starts drawing (the director calls it), so that text pages are not written while
+    // draws that read them are still queued.
+    static void renderPendingText();
     const char* kindName() const override { return "Label"; }
 
 protected:
@@ -50,6 +56,8 @@ private:
     Color4B m_textColor{255, 255, 255, 255};
     Size m_textSize;
     void renderText();
+    void markTextDirty();
+    bool m_queued = false;
     // The text's picture: a place in the shared label pages, or a texture of its own when
     // it is too large for them (or the pages are switched off).
     LabelPages::Slot m_slot;

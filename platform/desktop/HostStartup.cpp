@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/io/Settings.h"
 
+#include <filesystem>
 #include <map>
 
 using engine::Log;
@@ -19,7 +20,11 @@ void HostStartup::begin(const HostOptions& options, const std::string& writableP
     m_serviceURL = options.serviceURL;
     if (m_serviceURL.empty()) {
         m_embedded = std::make_unique<server::ServiceHost>();
-        m_serviceFolder = writablePath + "service";
+        // Absolute: nothing that changes the working folder (the JVM may, while it starts
+        // alongside) can send the service's files elsewhere.
+        std::error_code error;
+        m_serviceFolder = std::filesystem::absolute(writablePath + "service", error).string();
+        if (error) m_serviceFolder = writablePath + "service";
         m_serviceThread = std::thread([this] {
             m_serviceURL = m_embedded->start("127.0.0.1", 0, m_serviceFolder);
             m_servicePort = m_embedded->port();

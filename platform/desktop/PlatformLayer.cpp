@@ -18,7 +18,9 @@ std::optional<std::string> PlatformLayer::start(bool headless, const std::string
                                                 const std::string& serviceURL) {
     std::string jar = jarPath();
     if (!std::filesystem::exists(jar)) return "the platform jar is missing: " + jar;
-    std::vector<std::string> options;
+    // No performance-data file: creating it changes the process's working folder for a moment
+    // (while the embedded service starts on another thread) and costs start-up time.
+    std::vector<std::string> options = {"-XX:-UsePerfData"};
     if (headless) options.push_back("-Djava.awt.headless=true");
     if (!JvmHost::start(jar,
                         {{"writableDir", writableDir},

@@ -48,7 +48,16 @@ URLConnection::NetworkStateSource& networkStateSource() {
     return source;
 }
 
+// Picture uploads: the bytes would only garble the log (and a terminal showing it).
+bool isBinary(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7f;
+    });
+}
+
 std::string forLog(const std::string& text) {
+    if (isBinary(text)) return "(" + std::to_string(text.size()) + " bytes of binary data)";
     if (text.size() <= kLoggedBodyLimit) return text;
     return text.substr(0, kLoggedBodyLimit) + "... (" + std::to_string(text.size()) + " bytes)";
 }

@@ -213,6 +213,16 @@ TEST_F(ServiceTest, UnparsableReplyIsLoggedWithItsBody) {
     EXPECT_TRUE(logged(R"(Response: {"stat":"OK",)"));
 }
 
+TEST_F(ServiceTest, APictureBodyIsLoggedAsItsSizeNotItsBytes) {
+    const std::string picture("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01", 12);
+    ASSERT_TRUE(URLConnection::sendRequestWithHeaders(scene.get(), "images/uploadMemo.php?EvtID=1", picture, collect(),
+                                                      {"Content-Type: application/octet-stream"}, "", true, false));
+    ASSERT_TRUE(pumpUntil([&] { return packages.size() == 1; }));
+    ASSERT_EQ(service->received().at(0).body.substr(0, picture.size()), picture) << "the bytes go out unchanged";
+    EXPECT_TRUE(logged("bytes of binary data)"));
+    EXPECT_FALSE(logged("JFIF")) << "no picture bytes in the log";
+}
+
 TEST_F(ServiceTest, FiftyMegabyteRepliesAreReadAndNotLoggedWhole) {
     const std::string blob(50u << 20, 'x');
     service->setReply(200, "{\"stat\":\"OK\",\"blob\":\"" + blob + "\"}");

@@ -29,6 +29,13 @@
 #include <fstream>
 #include <sstream>
 
+#if defined(__SANITIZE_ADDRESS__)
+// What the Java VM keeps until the process ends is its own; ours still counts.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libjvm.so\nleak:libjava.so\nleak:libzip.so\nleak:libnio.so\nleak:libnet.so\n";
+}
+#endif
+
 std::unique_ptr<server::ServiceHost> UploadQueueTest::host;
 std::string UploadQueueTest::serviceDir;
 

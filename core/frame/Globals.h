@@ -63,6 +63,8 @@ public:
     static constexpr std::int32_t kUploadWaitStep = 10000;
     static constexpr std::int32_t kUploadWaitLongest = 120000; // growth stops at or above this
     static constexpr int kPrinterFailuresBeforeDrop = 2;
+    // A file that cannot be read this many times in a row is skipped (listed, kept on disk).
+    static constexpr int kReadFailuresBeforeSkip = 3;
     static constexpr const char* kIgnoreListFile = "UploadIgnoreList.txt";
     void update(float dt) override;
     void getNextFilename();
@@ -73,6 +75,7 @@ public:
     void ftpNextFile(const std::string& filename);
     void didFTPFile(bool success, std::string path) override;
     void addFileToIgnoreList();
+    void appendToIgnoreList(const std::string& name); // a line of the list file only
     void increaseUploadWaitTime();
     void cleanState(bool dropCurrentFile);
     static std::string uploadTypeToString(UploadType type);
@@ -107,6 +110,8 @@ public:
     bool ignoreListLoaded = false;
     std::int32_t failedUploadAttempts = 0;
     std::vector<std::string> uploadIgnoreList;
+    std::string unreadableFile; // the file whose reads failed last, and how often in a row
+    std::int32_t failedReads = 0;
 
     std::vector<std::int32_t> imageIndices;
     float eventTypesRetryDelay = 1.0f; // seconds before the next retry of a failed lookup

@@ -6,6 +6,7 @@
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 
+#include "engine/base/FaultHook.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <cstdio>
 #include <exception>
+#include <new>
 
 using engine::FileUtils;
 using engine::Log;
@@ -46,6 +48,12 @@ std::string memberText(const Json::Value& object, const char* name) {
 
 bool isDigits(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// Memory running short says nothing about the file being sent: it stays for a later attempt.
+void keepAfterShortage(Globals& queue) {
+    queue.cleanState(false);
+    queue.increaseUploadWaitTime();
 }
 
 void logCaught(const char* operation, const char* what) {
@@ -127,6 +135,9 @@ void Globals::getNextFilename() {
             return;
         }
         sendNextFile(name);
+    } catch (const std::bad_alloc& e) {
+        logCaught("getNextFilename", e.what());
+        keepAfterShortage(*this);
     } catch (const std::exception& e) {
         logCaught("getNextFilename", e.what());
         cleanState(true);
@@ -149,7 +160,23 @@ void Globals::sendNextFile(const std::string& filename) {
         }
         currentUploadFile = filename;
         auto data = files.getDataFromFile(path);
-        if (!data || data->empty()) {
+        if (!data) {
+            // A read that failed says nothing about the file: it stays for a later attempt, and only
+            // one that keeps failing is skipped, still on disk, so that it cannot block the queue.
+            Log::printf(LogLevel::Error, "Error: failed to read next image for upload queue");
+            failedReads = Utils::isEqual(unreadableFile, filename, true) ? failedReads + 1 : 1;
+            unreadableFile = filename;
+            currentUploadFile = "";
+            increaseUploadWaitTime();
+            if (failedReads >= kReadFailuresBeforeSkip) {
+                // On the list the platform reads, not the one in memory: that one removes what it names.
+                failedReads = 0;
+                appendToIgnoreList(filename);
+            }
+            return;
+        }
+        if (Utils::isEqual(unreadableFile, filename, true)) failedReads = 0;
+        if (data->empty()) {
             Log::printf(LogLevel::Error, "Error: failed to read next image for upload queue");
             addFileToIgnoreList();
             return;
@@ -168,6 +195,9 @@ void Globals::sendNextFile(const std::string& filename) {
         // The fifth piece whole: httpNextFile cuts the extension itself.
         std::vector<std::string> pieces = Utils::tokenizeString(filename, "_");
         httpNextFile(type, parsed->target, pieces[4], *data);
+    } catch (const std::bad_alloc& e) {
+        logCaught("sendNextFile", e.what());
+        keepAfterShortage(*this);
     } catch (const std::exception& e) {
         logCaught("sendNextFile", e.what());
         cleanState(true);
@@ -195,8 +225,12 @@ void Globals::httpNextFile(UploadType type, const std::string& target, const std
     if (digest.size() > kImageHashLength - 1) url += "&imgHash=" + digest.substr(0, kImageHashLength);
     std::vector<std::string> headers = {"Content-Type: application/octet-stream",
                                         "Content-Length: " + std::to_string(data.size())};
+    // The body is a second copy of the whole picture.
+    if (engine::injectedFault(engine::FaultStep::Allocate, writablePath() + currentUploadFile + " (request body)"))
+        throw std::bad_alloc();
+    std::string body(data.begin(), data.end());
     bool sent = URLConnection::sendRequestWithHeaders(
-        this, url, std::string(data.begin(), data.end()),
+        this, url, body,
         [this](ResponsePackage package) { sentNextFile(std::move(package)); }, headers, "", false, false);
     if (sent) {
         lastSendTime = Utils::getTimeMillis();
@@ -254,6 +288,9 @@ void Globals::sentNextFile(ResponsePackage package) {
         }
         if (Utils::isEqual(memberText(error, "errtag"), "[ERR_UPFAIL]")) return; // worth sending again
         addFileToIgnoreList();
+    } catch (const std::bad_alloc& e) {
+        logCaught("sentNextFile", e.what());
+        keepAfterShortage(*this);
     } catch (const std::exception& e) {
         logCaught("sentNextFile", e.what());
         cleanState(true);
@@ -311,18 +348,23 @@ void Globals::addFileToIgnoreList() {
             Log::printf(LogLevel::Error, "Error: failed to find the ignore file: [ %s ]", currentUploadFile.c_str());
         }
         uploadIgnoreList.push_back(currentUploadFile);
-        const std::string listPath = writablePath() + kIgnoreListFile;
-        if (FILE* list = std::fopen(listPath.c_str(), "ab")) {
-            const std::string line = currentUploadFile + "\n";
-            bool written = std::fwrite(line.data(), 1, line.size(), list) == line.size();
-            written = std::fclose(list) == 0 && written;
-            if (!written) Log::printf(LogLevel::Error, "Error: @Globals::addFileToIgnoreList() - could not append to %s", kIgnoreListFile);
-        } else {
-            Log::printf(LogLevel::Error, "Error: @Globals::addFileToIgnoreList() - could not open %s", kIgnoreListFile);
-        }
+        appendToIgnoreList(currentUploadFile);
     } catch (const std::exception& e) {
         logCaught("addFileToIgnoreList", e.what());
         cleanState(false);
+    }
+}
+
+void Globals::appendToIgnoreList(const std::string& name) {
+    const std::string listPath = writablePath() + kIgnoreListFile;
+    FILE* list = engine::injectedFault(engine::FaultStep::Write, listPath) ? nullptr : std::fopen(listPath.c_str(), "ab");
+    if (list) {
+        const std::string line = name + "\n";
+        bool written = std::fwrite(line.data(), 1, line.size(), list) == line.size();
+        written = std::fclose(list) == 0 && written;
+        if (!written) Log::printf(LogLevel::Error, "Error: @Globals::addFileToIgnoreList() - could not append to %s", kIgnoreListFile);
+    } else {
+        Log::printf(LogLevel::Error, "Error: @Globals::addFileToIgnoreList() - could not open %s", kIgnoreListFile);
     }
 }
 

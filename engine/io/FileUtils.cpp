@@ -1,5 +1,6 @@
 #include "engine/io/FileUtils.h"
 
+#include "engine/base/FaultHook.h"
 #include "engine/base/Log.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +155,10 @@ bool FileUtils::createDirectory(const std::string& path) const {
 }
 
 bool FileUtils::removeFile(const std::string& path) const {
+    if (injectedFault(FaultStep::Remove, path)) {
+        fail("removeFile()", describeErrno("cannot remove " + path, EIO));
+        return false;
+    }
     if (::unlink(path.c_str()) != 0) {
         fail("removeFile()", describeErrno("cannot remove " + path, errno));
         return false;
@@ -161,6 +167,10 @@ bool FileUtils::removeFile(const std::string& path) const {
 }
 
 bool FileUtils::renameFile(const std::string& from, const std::string& to) const {
+    if (injectedFault(FaultStep::Rename, to)) {
+        fail("renameFile()", describeErrno("cannot rename " + from + " to " + to, EIO));
+        return false;
+    }
     if (::rename(from.c_str(), to.c_str()) != 0) {
         fail("renameFile()", describeErrno("cannot rename " + from + " to " + to, errno));
         return false;
@@ -205,18 +215,25 @@ Result<std::vector<std::uint8_t>> FileUtils::getDataFromFile(const std::string& 
         return R::failure(fail("getDataFromFile()", "cannot open " + full + ": not a regular file"));
     }
     std::vector<std::uint8_t> data;
-    data.reserve(static_cast<size_t>(st.st_size));
     std::uint8_t buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            return R::failure(fail("getDataFromFile()", describeErrno("cannot read " + full, error)));
+    try {
+        // A file too big for memory is a failed read, not the end of the program.
+        if (injectedFault(FaultStep::Allocate, full)) throw std::bad_alloc();
+        data.reserve(static_cast<size_t>(st.st_size));
+        for (;;) {
+            ssize_t n = injectedFault(FaultStep::Read, full) ? (errno = EIO, -1) : ::read(fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                int error = errno;
+                ::close(fd);
+                return R::failure(fail("getDataFromFile()", describeErrno("cannot read " + full, error)));
+            }
+            if (n == 0) break;
+            data.insert(data.end(), buffer, buffer + n);
         }
-        if (n == 0) break;
-        data.insert(data.end(), buffer, buffer + n);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return R::failure(fail("getDataFromFile()", describeErrno("cannot read " + full, ENOMEM)));
     }
     ::close(fd);
     return data;
@@ -254,12 +271,18 @@ Status FileUtils::writeFileAtomically(const void* data, size_t size, const std::
     };
     int mode = fileMode >= 0 ? fileMode : m_defaultFileMode;
     if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) return abandon("cannot set the mode of " + tempPath, errno);
+    if (injectedFault(FaultStep::Write, path)) {
+        // Half of it on disk, as a full disk leaves it.
+        writeAll(fd, static_cast<const std::uint8_t*>(data), size / 2);
+        return abandon("cannot write " + tempPath, ENOSPC);
+    }
     if (!writeAll(fd, static_cast<const std::uint8_t*>(data), size)) return abandon("cannot write " + tempPath, errno);
     if (::fsync(fd) != 0) return abandon("cannot sync " + tempPath, errno);
     int closed = ::close(fd);
     fd = -1;
     if (closed != 0) return abandon("cannot close " + tempPath, errno);
     if (m_beforeRename && !m_beforeRename(tempPath)) return abandon("write of " + path + " interrupted before rename", 0);
+    if (injectedFault(FaultStep::Rename, path)) return abandon("cannot rename " + tempPath + " to " + path, EIO);
     if (::rename(tempPath.c_str(), path.c_str()) != 0) return abandon("cannot rename " + tempPath + " to " + path, errno);
 
     // Make the rename itself durable.

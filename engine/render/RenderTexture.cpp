@@ -1,5 +1,6 @@
 #include "engine/render/RenderTexture.h"
 
+#include "engine/base/FaultHook.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/base/WorkerQueue.h"
@@ -9,6 +10,7 @@
 #include "engine/scene/Director.h"
 
 #include <atomic>
+#include <new>
 
 namespace engine {
 
@@ -23,6 +25,10 @@ WorkerQueue& saveQueue() {
 int RenderTexture::pendingSaves() { return g_pendingSaves.load(); }
 
 RefPtr<RenderTexture> RenderTexture::create(int width, int height) {
+    if (injectedFault(FaultStep::Allocate, "RenderTexture " + std::to_string(width) + "x" + std::to_string(height))) {
+        Log::printf(LogLevel::Error, "Error: @RenderTexture::create() - out of memory for %dx%d", width, height);
+        return nullptr;
+    }
     auto texture = Texture::createEmpty(width, height);
     if (!texture) return nullptr;
     RefPtr<RenderTexture> rt(new RenderTexture());
@@ -103,8 +109,21 @@ Image RenderTexture::readPixelsRaw() {
     image.height = m_height;
     size_t bytes = static_cast<size_t>(m_width) * m_height * 4;
     // A buffer handed back by an earlier save needs neither allocating nor clearing.
-    if (m_spareBuffer.size() == bytes) image.pixels.swap(m_spareBuffer);
-    else image.pixels.resize(bytes);
+    if (m_spareBuffer.size() == bytes) {
+        image.pixels.swap(m_spareBuffer);
+    } else {
+        m_spareBuffer.clear();
+        m_spareBuffer.shrink_to_fit();
+        try {
+            if (injectedFault(FaultStep::Allocate, "RenderTexture pixels")) throw std::bad_alloc();
+            image.pixels.resize(bytes);
+        } catch (const std::bad_alloc&) {
+            // An empty image: the caller reports the failure.
+            Log::printf(LogLevel::Error, "Error: @RenderTexture::readPixelsRaw() - out of memory for %dx%d", m_width, m_height);
+            image.width = image.height = 0;
+            return image;
+        }
+    }
     m_spareBuffer.clear();
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
@@ -131,6 +150,7 @@ static void straightenAlpha(Image& image, bool withAlpha) {
 
 Image RenderTexture::newImage(bool withAlpha) {
     Image image = readPixelsRaw();
+    if (image.pixels.empty()) return image;
     image.flipVertically();
     straightenAlpha(image, withAlpha);
     return image;
@@ -144,6 +164,7 @@ bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format, 
     std::string fullPath = FileUtils::getInstance().getWritablePath() + fileName;
     // Only the read-back runs here; the rest of the work is done by the save thread.
     auto image = std::make_shared<Image>(readPixelsRaw());
+    if (image->pixels.empty()) return false;
     bool keepAlpha = withAlpha && format == ImageFormat::PNG;
     // Reference counts are main-thread only: keep this alive by hand until the callback ran.
     RenderTexture* self = this;
@@ -152,7 +173,13 @@ bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format, 
     saveQueue().post([image, fullPath, format, keepAlpha, self, callback = std::move(callback)]() mutable {
         // JPEG has no alpha channel; rows stay as GL gave them and the encoder flips.
         if (format == ImageFormat::PNG) straightenAlpha(*image, keepAlpha);
-        Status saved = image->saveFile(fullPath, format, 90, RowOrder::BottomUp);
+        Status saved = Status::failure("out of memory");
+        try {
+            // The encoder's buffers: failing here must still answer the caller and let this go.
+            if (injectedFault(FaultStep::Allocate, "encoding " + fullPath)) throw std::bad_alloc();
+            saved = image->saveFile(fullPath, format, 90, RowOrder::BottomUp);
+        } catch (const std::bad_alloc&) {
+        }
         if (!saved)
             Log::printf(LogLevel::Error, "Error: @RenderTexture::saveToFile() - %s: %s", fullPath.c_str(),
                         saved.error().c_str());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,8 +41,24 @@ std::string parentOf(const std::string& path) {
 FileStore::FileStore(std::string dataDir)
     : m_dataDir(std::move(dataDir)), m_filesDir(m_dataDir + "/files"), m_tmpDir(m_dataDir + "/tmp") {
     makeDirectory(m_dataDir);
+    // One service per folder: a second one's start-up (migrations, seeding, the sweep of unreferenced
+    // files) would run over the first one's work. The lock goes with the process, however it ends.
+    const std::string lockPath = m_dataDir + "/service.lock";
+    m_lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFd < 0) throw StorageError("cannot open " + lockPath + ": " + std::strerror(errno));
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        if (error == EWOULDBLOCK) throw StorageError("the data folder " + m_dataDir + " is in use by another service");
+        throw StorageError("cannot lock " + lockPath + ": " + std::strerror(error));
+    }
     makeDirectory(m_filesDir);
     makeDirectory(m_tmpDir);
+}
+
+FileStore::~FileStore() {
+    if (m_lockFd >= 0) ::close(m_lockFd);
 }
 
 void FileStore::makeDirectory(const std::string& path) {

@@ -12,7 +12,11 @@ namespace server {
 // form before a path is built, so no outside text ever becomes part of a path.
 class FileStore {
 public:
+    // Takes the folder's lock for its lifetime; throws StorageError when another service holds it.
     explicit FileStore(std::string dataDir);
+    ~FileStore();
+    FileStore(const FileStore&) = delete;
+    FileStore& operator=(const FileStore&) = delete;
 
     const std::string& dataDir() const { return m_dataDir; }
     // Writes bytes durably (temporary file, fsync, rename, fsync of the folder) under a new
@@ -33,6 +37,7 @@ private:
     std::string m_dataDir;
     std::string m_filesDir;
     std::string m_tmpDir;
+    int m_lockFd = -1;
 };
 
 } // namespace server

@@ -1,5 +1,7 @@
 #include "ServerFixture.h"
 
+#include "FileStore.h"
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -136,5 +138,28 @@ TEST(CrashTest, KillDuringUploadsLeavesTheDatabaseIntactWithEveryAcceptedUpload)
     // Every committed row has its whole file; files whose rows never committed are gone.
     EXPECT_EQ(countFiles() - seededFiles, mask.size());
     second.kill9();
+    std::filesystem::remove_all(dataDir);
+}
+
+TEST(CrashTest, ASecondServiceOnTheSameFolderIsRefusedAndTheFirstKeepsServing) {
+    // Parallel runs from one working directory with the same relative folder meet here: the second
+    // start-up's sweep of unreferenced files took the first one's files while it was still seeding.
+    std::string dataDir = makeTempDir();
+    for (int round = 0; round < 3; ++round) {
+        std::filesystem::remove_all(dataDir);
+        ServerProcess first, second;
+        ASSERT_TRUE(first.start(dataDir));
+        EXPECT_FALSE(second.start(dataDir)) << "round " << round;
+        httplib::Client c("127.0.0.1", first.port);
+        Json::Value made = ServerFixture::parse(post(c, "acct/createAccount.php?", "id=0&uname=lock" + std::to_string(round) +
+                                                                                     "&email=lock%40example.com&pwhash=" +
+                                                                                     ServerFixture::hashOf("pw") + "&info=i"));
+        EXPECT_FALSE(made["auth"].asString().empty()) << "round " << round;
+        for (const auto& entry : std::filesystem::directory_iterator(dataDir + "/files"))
+            EXPECT_TRUE(server::FileStore::isStoredName(entry.path().filename().string())) << entry.path();
+        first.kill9();
+        ServerProcess again;
+        EXPECT_TRUE(again.start(dataDir)) << "a folder whose service died is free again";
+    }
     std::filesystem::remove_all(dataDir);
 }

@@ -31,30 +31,41 @@ cleanup() {
 }
 trap cleanup EXIT
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-"$server" --port "$port" --data-dir "$work/service" >"$artifacts/service.log" 2>&1 &
-service_pid=$!
-python3 "$here/recording-proxy.py" "http://127.0.0.1:$port" "$work/secrets.txt" "$work/proxy-port" &
-proxy_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/proxy-port" ] && curl -s -o /dev/null "http://127.0.0.1:$port/" && break
-  sleep 0.1
-done
-[ -s "$work/proxy-port" ] || { echo "FAILED: the recording proxy did not start"; exit 1; }
-origin="http://127.0.0.1:$(cat "$work/proxy-port")"
-service="$origin/mem/svcs/"
-# The hosts the embedded service would have set, pointed through the proxy as well.
-cat >"$work/hosts.conf" <<HOSTS
+# Each group gets a fresh service (its scripts register the same users as other groups') and
+# a proxy in front of it; every proxy adds to the one list of secrets.
+start_service() {
+  rm -f "$work/proxy-port"
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  "$server" --port "$port" --data-dir "$work/service-$1" >"$artifacts/service-$1.log" 2>&1 &
+  service_pid=$!
+  python3 "$here/recording-proxy.py" "http://127.0.0.1:$port" "$work/secrets.txt" "$work/proxy-port" &
+  proxy_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/proxy-port" ] && curl -s -o /dev/null "http://127.0.0.1:$port/" && break
+    sleep 0.1
+  done
+  [ -s "$work/proxy-port" ] || { echo "FAILED: the recording proxy did not start"; exit 1; }
+  origin="http://127.0.0.1:$(cat "$work/proxy-port")"
+  service="$origin/mem/svcs/"
+  # The hosts the embedded service would have set, pointed through the proxy as well.
+  cat >"$work/hosts.conf" <<HOSTS
 INVITE_HOST_KEY = $origin/mem/
 PICTURE_HOST_KEY = $origin/mem/pics/
 SUPPORT_URL_KEY = $origin/mem/support.html
 HOSTS
+}
+stop_service() {
+  kill "$proxy_pid" "$service_pid" 2>/dev/null
+  wait "$proxy_pid" "$service_pid" 2>/dev/null
+  proxy_pid= service_pid=
+}
 
 group_number=0
 for group in "$@"; do
   group_number=$((group_number + 1))
   data="$work/data-$group_number"
   mkdir -p "$data"
+  start_service "$group_number"
   for script in $(echo "$group" | tr ',' ' '); do
     name=$(basename "$script")
     out="$artifacts/$group_number-$name"
@@ -64,6 +75,7 @@ for group in "$@"; do
     (cd "$out" && "$app" --headless --data-dir "$data" --service "$service" --config "$work/hosts.conf" --script "$name") >"$out/output.log" 2>&1 || {
       tail -n 30 "$out/output.log"; echo "FAILED: $name"; exit 1; }
   done
+  stop_service
   cp -r "$data" "$artifacts/data-$group_number"
   rm -f "$artifacts/data-$group_number/credentials.json"
   if [ -f "$data/credentials.json" ]; then
@@ -84,7 +96,7 @@ while IFS= read -r secret; do
   for form in "$secret" "$(python3 -c 'import sys,urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$secret")" \
               "$(echo "$secret" | tr 'a-f' 'A-F')"; do
     # The scripts are the test's own input (a card number is typed from one); what the app wrote is the rest.
-    hits=$(grep -rlaF -- "$form" "$artifacts" 2>/dev/null | grep -v -e '/service.log$' -e "$scripts_pattern")
+    hits=$(grep -rlaF -- "$form" "$artifacts" 2>/dev/null | grep -v -e '/service-[0-9]*.log$' -e "$scripts_pattern")
     if [ -n "$hits" ]; then
       echo "FAILED: a secret (${#secret} characters, starting ${secret%"${secret#????}"}) appears in:"
       echo "$hits"

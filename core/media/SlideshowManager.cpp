@@ -3,6 +3,7 @@
 #include "frame/Globals.h"
 #include "frame/SceneManager.h"
 #include "media/EventThumbnail.h"
+#include "service/ReplyJson.h"
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h" // UIMessageBox.h reads its dimmer through a WeakPtr<Button>
@@ -25,6 +26,10 @@ using engine::Texture;
 
 namespace {
 
+using ReplyJson::isPresent;
+using ReplyJson::memberText;
+
+
 SlideshowManager* s_instance = nullptr;
 
 std::int32_t now() { return Utils::getTimeMillis(); }
@@ -32,20 +37,6 @@ std::int32_t now() { return Utils::getTimeMillis(); }
 // Milliseconds from `since` to now on the wrapping 32-bit clock.
 std::int32_t elapsedSince(std::int32_t since) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(now()) - static_cast<std::uint32_t>(since));
-}
-
-bool isPresent(const Json::Value& value) {
-    if (value.isNull()) return false;
-    if (value.isString()) return !value.asString().empty();
-    if (value.isArray() || value.isObject()) return value.size() > 0;
-    return true;
-}
-
-std::string memberText(const Json::Value& object, const char* name) {
-    if (!object.isObject()) return "";
-    const Json::Value& member = object[name];
-    if (member.isString() || member.isNumeric()) return member.asString();
-    return "";
 }
 
 bool isWholeNumber(const std::string& text) {

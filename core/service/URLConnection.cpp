@@ -1,4 +1,5 @@
 #include "service/URLConnection.h"
+#include "service/ReplyJson.h"
 
 #include "bridge/PlatformBridge.h"
 #include "frame/Globals.h"
@@ -30,6 +31,9 @@ using engine::RefPtr;
 
 namespace {
 
+using ReplyJson::isPresent;
+
+
 // Service replies are a few levels deep; anything far deeper is refused before it can exhaust the stack.
 constexpr int kJsonDepthLimit = 256;
 // Bodies are logged whole only up to this size: a reply of many megabytes would flood the log.
@@ -60,14 +64,6 @@ std::string forLog(const std::string& text) {
     if (isBinary(text)) return "(" + std::to_string(text.size()) + " bytes of binary data)";
     if (text.size() <= kLoggedBodyLimit) return text;
     return text.substr(0, kLoggedBodyLimit) + "... (" + std::to_string(text.size()) + " bytes)";
-}
-
-// "Present and not empty": a non-empty text, array or object, or any number or flag.
-bool isPresent(const Json::Value& value) {
-    if (value.isNull()) return false;
-    if (value.isString()) return value.asString() != "";
-    if (value.isArray() || value.isObject()) return value.size() > 0;
-    return true;
 }
 
 bool parseJson(const std::string& text, Json::Value& out, std::string& errors) {

@@ -3,6 +3,7 @@
 
 #include "bridge/PlatformBridge.h"
 #include "service/PendingUploadName.h"
+#include "service/ReplyJson.h"
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 
@@ -22,6 +23,10 @@ using engine::LogLevel;
 
 namespace {
 
+using ReplyJson::isPresent;
+using ReplyJson::memberText;
+
+
 constexpr std::size_t kImageHashLength = 12;
 
 std::string writablePath() { return FileUtils::getInstance().getWritablePath(); }
@@ -30,20 +35,6 @@ std::string writablePath() { return FileUtils::getInstance().getWritablePath(); 
 std::int32_t elapsedSince(std::int32_t since) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(Utils::getTimeMillis()) -
                                      static_cast<std::uint32_t>(since));
-}
-
-bool isPresent(const Json::Value& value) {
-    if (value.isNull()) return false;
-    if (value.isString()) return !value.asString().empty();
-    if (value.isArray() || value.isObject()) return value.size() > 0;
-    return true;
-}
-
-std::string memberText(const Json::Value& object, const char* name) {
-    if (!object.isObject()) return "";
-    const Json::Value& member = object[name];
-    if (member.isString() || member.isNumeric()) return member.asString();
-    return "";
 }
 
 bool isDigits(const std::string& text) {

@@ -186,7 +186,8 @@ void Director::render() {
     if (!m_context || !m_runningScene) return;
     m_context->makeCurrent();
     Label::renderPendingText();
-    m_renderer->beginFrame(m_context->defaultFramebuffer(), m_context->width(), m_context->height(), m_clearColor);
+    m_renderer->beginFrame(m_context->defaultFramebuffer(), m_context->width(), m_context->height(), m_clearColor,
+                           m_context->plainFramebuffer());
     m_runningScene->visit(*m_renderer, AffineTransform::identity(), false);
     if (m_displayStats) drawStats();
     m_renderer->endFrame();

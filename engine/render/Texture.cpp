@@ -4,6 +4,7 @@
 #include "engine/render/GL.h"
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <vector>
@@ -54,7 +55,7 @@ bool Texture::checkUploadable(const Image& image) {
 }
 
 // Premultiplied so that blending with (ONE, ONE_MINUS_SRC_ALPHA) is exact.
-static void premultiply(std::uint8_t* pixels, size_t size) {
+static void premultiplyPixels(std::uint8_t* pixels, size_t size) {
     for (size_t i = 0; i < size; i += 4) {
         unsigned a = pixels[i + 3];
         if (a == 255) continue;
@@ -84,15 +85,24 @@ RefPtr<Texture> Texture::createWithImage(const Image& image) {
     }
     size_t size = static_cast<size_t>(image.width) * image.height * 4;
     std::vector<std::uint8_t> pixels(image.pixels.begin(), image.pixels.begin() + static_cast<std::ptrdiff_t>(size));
-    premultiply(pixels.data(), size);
+    premultiplyPixels(pixels.data(), size);
     return upload(image.width, image.height, pixels.data());
 }
 
 RefPtr<Texture> Texture::createWithImage(Image&& image) {
     if (!checkUploadable(image)) return nullptr;
-    if (!image.opaque) {
-        premultiply(image.pixels.data(), static_cast<size_t>(image.width) * image.height * 4);
-    }
+    premultiply(image);
+    return createWithPremultiplied(image);
+}
+
+void Texture::premultiply(Image& image) {
+    if (image.opaque || image.empty()) return;
+    premultiplyPixels(image.pixels.data(),
+                      std::min(image.pixels.size(), static_cast<size_t>(image.width) * image.height * 4));
+}
+
+RefPtr<Texture> Texture::createWithPremultiplied(const Image& image) {
+    if (!checkUploadable(image)) return nullptr;
     auto texture = upload(image.width, image.height, image.pixels.data());
     texture->m_opaque = image.opaque;
     return texture;

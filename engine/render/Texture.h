@@ -19,6 +19,10 @@ public:
     // when the image is handed over).
     static RefPtr<Texture> createWithImage(const Image& image);
     static RefPtr<Texture> createWithImage(Image&& image);
+    // Pixels already premultiplied (or opaque), uploaded as they are.
+    static RefPtr<Texture> createWithPremultiplied(const Image& image);
+    // Premultiplies a straight-alpha image in place (opaque images need nothing).
+    static void premultiply(Image& image);
     // Uninitialised texture (RGBA for render targets).
     static RefPtr<Texture> createEmpty(int width, int height, TextureFormat format = TextureFormat::RGBA);
     // Replaces a rectangle (rows top to bottom as in the texture) with tightly packed

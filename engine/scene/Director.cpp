@@ -47,8 +47,8 @@ void Director::runWithScene(Scene* scene) {
         replaceScene(scene);
         return;
     }
+    // The first scene is start-up (timed as the launch to the first frame), not a change.
     m_nextScene = scene;
-    FrameProfile::noteSceneChange();
     setNextScene();
 }
 

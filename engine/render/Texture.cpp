@@ -1,5 +1,6 @@
 #include "engine/render/Texture.h"
 
+#include "engine/base/FaultHook.h"
 #include "engine/base/Log.h"
 #include "engine/render/GL.h"
 #include "engine/render/Renderer.h"
@@ -51,6 +52,7 @@ bool Texture::checkUploadable(const Image& image) {
                     image.height, maxSize);
         return false;
     }
+    if (injectedFault(FaultStep::Allocate, "Texture " + std::to_string(image.width) + "x" + std::to_string(image.height))) return false;
     return true;
 }
 

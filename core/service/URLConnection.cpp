@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <new>
 #include <utility>
 
 using engine::HttpRequest;
@@ -260,13 +261,20 @@ void URLConnection::onHttpRequestCompleted(const HttpResponse* response) {
         return;
     }
 
-    ResponsePackage package = classifyResponse(response);
+    ResponsePackage package;
+    try {
+        package = classifyResponse(response);
+        package.urlParams = urlParams;
+        package.bodyParams = bodyParams;
+    } catch (const std::bad_alloc&) {
+        // A reply that could not be read for want of memory still reaches the sender as a failure.
+        package = ResponsePackage();
+        package.error = REQUEST_ERROR_UNPARSABLE;
+    }
     package.connection = this;
-    package.urlParams = urlParams;
-    package.bodyParams = bodyParams;
     if (callback) {
         try {
-            callback(package);
+            callback(std::move(package)); // a copy could fail for want of memory before the sender heard
         } catch (const std::exception& e) {
             Log::printf(LogLevel::Error, "Exception occured on URLConnection::onHttpRequestCompleted callback");
             Log::printf(LogLevel::Error, "Exception: %s", e.what());

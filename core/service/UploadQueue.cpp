@@ -77,26 +77,31 @@ UploadType Globals::stringToUploadType(const std::string& text) {
 }
 
 void Globals::update(float) {
-    auto& files = FileUtils::getInstance();
-    if (!ignoreListLoaded) {
-        ignoreListLoaded = true;
-        const std::string path = writablePath() + kIgnoreListFile;
-        if (files.isFileExist(path)) {
-            auto text = files.getStringFromFile(path);
-            if (text) uploadIgnoreList = Utils::tokenizeString(*text, "\n");
+    // Nothing may escape into the scheduler: a list that could not be read is read again next tick.
+    try {
+        auto& files = FileUtils::getInstance();
+        if (!ignoreListLoaded) {
+            const std::string path = writablePath() + kIgnoreListFile;
+            if (files.isFileExist(path)) {
+                auto text = files.getStringFromFile(path);
+                if (text) uploadIgnoreList = Utils::tokenizeString(*text, "\n");
+            }
+            ignoreListLoaded = true;
         }
-    }
-    if (uploadingImage) {
-        if (elapsedSince(lastSendTime) > kStallLimit) {
-            Log::printf(LogLevel::Info,
-                        "---Resetting uploadingImage flag because too much time has elapsed since the last send---");
-            uploadingImage = false;
+        if (uploadingImage) {
+            if (elapsedSince(lastSendTime) > kStallLimit) {
+                uploadingImage = false;
+                Log::printf(LogLevel::Info,
+                            "---Resetting uploadingImage flag because too much time has elapsed since the last send---");
+            }
+            return;
         }
-        return;
-    }
-    if (elapsedSince(lastUploadAttempt) > uploadWaitTime) {
-        lastUploadAttempt = Utils::getTimeMillis();
-        getNextFilename();
+        if (elapsedSince(lastUploadAttempt) > uploadWaitTime) {
+            lastUploadAttempt = Utils::getTimeMillis();
+            getNextFilename();
+        }
+    } catch (const std::exception& e) {
+        logCaught("update", e.what());
     }
 }
 

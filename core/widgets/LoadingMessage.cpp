@@ -16,19 +16,26 @@ RefPtr<LoadingMessage> LoadingMessage::showWithMessage(Node* scene, const std::s
     // The navigator's scene rather than a slide in progress, which is dropped when it ends.
     Node* parent = scene ? scene : overlayScene();
     if (parent) parent->addChild(notice.get());
-    auto layer = Button::create(notice.get(), Vec2(0, 0), win, Color4B(0, 0, 0, 150), Vec2(0, 0));
-    layer->setDimOnPress(false);
-    notice->layer = layer.get();
-    auto label = TextLabel::create(layer.get(), Vec2(0.5f * win.width, 0.5f * win.height), message,
-                                   Size(0.8f * win.width, 0.06f * win.height), 0.04f * win.height,
-                                   Color4B(50, 50, 50, 255), Color4B(255, 255, 255, 255), Vec2(0.5f, 0.5f), 3,
-                                   Color4B(0, 0, 0, 255), "fonts/ThonburiBold.ttf", false);
-    notice->text = label.get();
+    try {
+        auto layer = Button::create(notice.get(), Vec2(0, 0), win, Color4B(0, 0, 0, 150), Vec2(0, 0));
+        layer->setDimOnPress(false);
+        notice->layer = layer.get();
+        auto label = TextLabel::create(layer.get(), Vec2(0.5f * win.width, 0.5f * win.height), message,
+                                       Size(0.8f * win.width, 0.06f * win.height), 0.04f * win.height,
+                                       Color4B(50, 50, 50, 255), Color4B(255, 255, 255, 255), Vec2(0.5f, 0.5f), 3,
+                                       Color4B(0, 0, 0, 255), "fonts/ThonburiBold.ttf", false);
+        notice->text = label.get();
+    } catch (...) {
+        // Half a notice would block the screen with nothing to take it away.
+        notice->remove();
+        throw;
+    }
     return notice;
 }
 
 void LoadingMessage::remove() {
     RefPtr<LoadingMessage> protector(this);
+    setVisible(false); // blocks nothing even if taking it away fails for want of memory
     if (layer) {
         layer->removeFromParent();
         layer = nullptr;

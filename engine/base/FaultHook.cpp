@@ -6,7 +6,14 @@ namespace engine {
 
 namespace {
 std::atomic<FaultHook> g_hook{nullptr};
-}
+thread_local int t_scope = 0;
+} // namespace
+
+int currentFaultScope() { return t_scope; }
+
+FaultScope::FaultScope(int scope) : m_previous(t_scope) { t_scope = scope; }
+
+FaultScope::~FaultScope() { t_scope = m_previous; }
 
 void setFaultHook(FaultHook hook) { g_hook.store(hook); }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace engine {
 
@@ -17,5 +19,33 @@ void setFaultHook(FaultHook hook);
 // False when no hook is set.
 bool injectedFault(FaultStep step, const std::string& subject);
 const char* faultStepName(FaultStep step);
+
+// A fault scope marks the work done on behalf of one operation under test (one queue tick,
+// one card composition), so that a test can fail, say, its Nth allocation and nothing else.
+// The scope follows the work: tasks posted to the main thread or to a worker queue and HTTP
+// completions run in the scope that was current when they were posted or sent. Outside a
+// test no scope is ever entered and nothing is wrapped.
+int currentFaultScope(); // 0: none
+class FaultScope {
+public:
+    explicit FaultScope(int scope);
+    ~FaultScope();
+    FaultScope(const FaultScope&) = delete;
+    FaultScope& operator=(const FaultScope&) = delete;
+
+private:
+    int m_previous;
+};
+
+// `task`, run later in the scope current now (unchanged when there is none).
+template <typename... Args>
+std::function<void(Args...)> carryFaultScope(std::function<void(Args...)> task) {
+    const int scope = currentFaultScope();
+    if (scope == 0 || !task) return task;
+    return [scope, task = std::move(task)](Args... args) {
+        FaultScope in(scope);
+        task(std::forward<Args>(args)...);
+    };
+}
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/base/MainThread.h"
 
+#include "engine/base/FaultHook.h"
 #include "engine/base/Log.h"
 
 #include <exception>
@@ -17,6 +18,7 @@ std::thread::id g_mainThread = std::this_thread::get_id();
 
 void MainThread::post(std::function<void()> task) {
     if (!task) return;
+    task = carryFaultScope(std::move(task));
     std::lock_guard lock(g_mutex);
     g_tasks.push_back(std::move(task));
 }

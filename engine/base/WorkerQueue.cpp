@@ -1,5 +1,6 @@
 #include "engine/base/WorkerQueue.h"
 
+#include "engine/base/FaultHook.h"
 #include "engine/base/Log.h"
 
 #include <exception>
@@ -18,6 +19,7 @@ WorkerQueue::~WorkerQueue() {
 }
 
 void WorkerQueue::post(std::function<void()> task) {
+    task = carryFaultScope(std::move(task));
     {
         std::lock_guard lock(m_mutex);
         m_tasks.push_back(std::move(task));

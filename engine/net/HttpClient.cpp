@@ -1,5 +1,6 @@
 #include "engine/net/HttpClient.h"
 
+#include "engine/base/FaultHook.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 
@@ -347,7 +348,7 @@ std::uint64_t HttpClient::send(HttpRequest request, Callback callback) {
     {
         std::lock_guard lock(m_state->mutex);
         id = ++m_state->nextId;
-        m_state->callbacks.emplace(id, std::move(callback));
+        m_state->callbacks.emplace(id, carryFaultScope(std::move(callback)));
         if (!m_worker) m_worker = std::make_unique<Worker>(m_state);
         m_worker->enqueue(id, std::move(request));
     }

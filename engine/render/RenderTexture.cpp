@@ -10,7 +10,9 @@
 #include "engine/scene/Director.h"
 
 #include <atomic>
+#include <chrono>
 #include <new>
+#include <thread>
 
 namespace engine {
 
@@ -161,37 +163,63 @@ bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format, 
         Log::printf(LogLevel::Error, "Error: @RenderTexture::saveToFile() - refused file name '%s'", fileName.c_str());
         return false;
     }
-    std::string fullPath = FileUtils::getInstance().getWritablePath() + fileName;
-    // Only the read-back runs here; the rest of the work is done by the save thread.
-    auto image = std::make_shared<Image>(readPixelsRaw());
-    if (image->pixels.empty()) return false;
-    bool keepAlpha = withAlpha && format == ImageFormat::PNG;
-    // Reference counts are main-thread only: keep this alive by hand until the callback ran.
-    RenderTexture* self = this;
-    retain();
-    ++g_pendingSaves;
-    saveQueue().post([image, fullPath, format, keepAlpha, self, callback = std::move(callback)]() mutable {
-        // JPEG has no alpha channel; rows stay as GL gave them and the encoder flips.
-        if (format == ImageFormat::PNG) straightenAlpha(*image, keepAlpha);
-        Status saved = Status::failure("out of memory");
-        try {
-            // The encoder's buffers: failing here must still answer the caller and let this go.
-            if (injectedFault(FaultStep::Allocate, "encoding " + fullPath)) throw std::bad_alloc();
-            saved = image->saveFile(fullPath, format, 90, RowOrder::BottomUp);
-        } catch (const std::bad_alloc&) {
-        }
-        if (!saved)
-            Log::printf(LogLevel::Error, "Error: @RenderTexture::saveToFile() - %s: %s", fullPath.c_str(),
-                        saved.error().c_str());
-        std::string result = saved ? fullPath : std::string();
-        MainThread::post([self, image, result, callback = std::move(callback)] {
+    // Out of memory before the save is under way is a save that cannot be started.
+    try {
+        std::string fullPath = FileUtils::getInstance().getWritablePath() + fileName;
+        // Only the read-back runs here; the rest of the work is done by the save thread.
+        auto image = std::make_shared<Image>(readPixelsRaw());
+        if (image->pixels.empty()) return false;
+        bool keepAlpha = withAlpha && format == ImageFormat::PNG;
+        RenderTexture* self = this;
+        auto saved = std::make_shared<bool>(false);
+        // The answer is made before the work: once the save is under way, it must reach the caller.
+        std::function<void()> answer = [self, image, saved, fullPath, callback = std::move(callback)] {
             --g_pendingSaves;
-            self->m_spareBuffer = std::move(image->pixels);
-            if (callback) callback(self, result);
+            RefPtr<RenderTexture> hold(self); // let go even when the callback throws
             self->release();
-        });
-    });
-    return true;
+            self->m_spareBuffer = std::move(image->pixels);
+            static const std::string failed;
+            if (callback) callback(self, *saved ? fullPath : failed); // no copy to fail
+        };
+        std::function<void()> work = [image, fullPath, format, keepAlpha, saved, answer]() mutable {
+            // JPEG has no alpha channel; rows stay as GL gave them and the encoder flips.
+            if (format == ImageFormat::PNG) straightenAlpha(*image, keepAlpha);
+            try {
+                // The encoder's buffers: failing here must still answer the caller and let this go.
+                if (injectedFault(FaultStep::Allocate, "encoding " + fullPath)) throw std::bad_alloc();
+                Status status = image->saveFile(fullPath, format, 90, RowOrder::BottomUp);
+                *saved = static_cast<bool>(status);
+                if (!status)
+                    Log::printf(LogLevel::Error, "Error: @RenderTexture::saveToFile() - %s: %s", fullPath.c_str(),
+                                status.error().c_str());
+            } catch (const std::bad_alloc&) {
+                Log::printf(LogLevel::Error, "Error: @RenderTexture::saveToFile() - out of memory");
+            }
+            // A shortage is waited out: the caller is waiting for this answer.
+            for (;;) {
+                try {
+                    MainThread::post(answer);
+                    return;
+                } catch (const std::bad_alloc&) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+        };
+        // Reference counts are main-thread only: keep this alive by hand until the answer ran.
+        retain();
+        ++g_pendingSaves;
+        try {
+            saveQueue().post(std::move(work));
+        } catch (const std::bad_alloc&) {
+            --g_pendingSaves;
+            release();
+            return false;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        Log::printf(LogLevel::Error, "Error: @RenderTexture::saveToFile() - out of memory for '%s'", fileName.c_str());
+        return false;
+    }
 }
 
 } // namespace engine

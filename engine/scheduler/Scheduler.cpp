@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <new>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -88,6 +89,18 @@ struct Scheduler::Impl {
     void sweep(std::vector<std::unique_ptr<Timer>>& doomedTimers,
                std::vector<std::unique_ptr<UpdateEntry>>& doomedUpdates) {
         if (updating > 0 || !sweepNeeded) return;
+        // Room for every move first: a shortage then leaves the marked entries (skipped everywhere)
+        // for a later sweep instead of holes in the lists.
+        auto countRemoved = [](const auto& list) {
+            return static_cast<std::size_t>(std::count_if(list.begin(), list.end(), [](const auto& e) { return e->removed; }));
+        };
+        try {
+            doomedTimers.reserve(doomedTimers.size() + countRemoved(timers));
+            doomedUpdates.reserve(doomedUpdates.size() + countRemoved(updates) + pendingUpdates.size());
+            updates.reserve(updates.size() + pendingUpdates.size());
+        } catch (const std::bad_alloc&) {
+            return;
+        }
         sweepNeeded = false;
         auto keepTimers = std::stable_partition(timers.begin(), timers.end(), [](const auto& t) { return !t->removed; });
         std::move(keepTimers, timers.end(), std::back_inserter(doomedTimers));

@@ -12,6 +12,8 @@
 #include "engine/io/FileUtils.h"
 #include "engine/io/Settings.h"
 
+#include <new>
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
@@ -140,7 +142,29 @@ void CameraSceneBase::displaySignaturePreview() {
     if (signHereLabel) signHereLabel->setVisible(!hasSignature);
 }
 
-void CameraSceneBase::prepareToSend() { prepareQuillet(); }
+void CameraSceneBase::prepareToSend() {
+    try {
+        prepareQuillet();
+    } catch (const std::bad_alloc&) {
+        // Out of memory before the save got going: a failed save, not a screen left waiting.
+        ENGINE_LOG_ERROR("failed to save the signature to a file");
+        endPreparation();
+    }
+}
+
+void CameraSceneBase::endPreparation() {
+    if (engine::RefPtr<LoadingMessage> notice = std::move(loadingMessage)) {
+        try {
+            notice->remove();
+        } catch (const std::bad_alloc&) {
+            // Hidden already: it blocks nothing and goes with the screen.
+            ENGINE_LOG_ERROR("Error: @CameraSceneBase::endPreparation() - the notice stays hidden, out of memory");
+        }
+    }
+    cardLayer->setPositionY(card.navBarHeight);
+    composedCard = nullptr;
+    scaledCard = nullptr;
+}
 
 void CameraSceneBase::prepareQuillet() {
     loadingMessage = LoadingMessage::showWithMessage(this, "Preparing Quillet");
@@ -191,30 +215,35 @@ void CameraSceneBase::prepareQuillet() {
 }
 
 void CameraSceneBase::finishedSavingQuillet(engine::RenderTexture*, const std::string& path) {
-    engine::WeakPtr<CameraSceneBase> weak(this);
-    engine::MainThread::post([weak] {
-        CameraSceneBase* self = weak.get();
-        if (!self) return;
-        if (self->loadingMessage) {
-            self->loadingMessage->remove();
-            self->loadingMessage = nullptr;
-        }
-        self->cardLayer->setPositionY(self->card.navBarHeight);
-    });
-    composedCard = nullptr;
-    scaledCard = nullptr;
-    auto& files = engine::FileUtils::getInstance();
-    if (path.empty() || !files.isFileExist(path)) {
-        ENGINE_LOG_ERROR("Memo was not saved correctly.");
+    engine::WeakPtr<CameraSceneBase> weak;
+    try {
+        weak = engine::WeakPtr<CameraSceneBase>(this);
+        engine::MainThread::post([weak] {
+            if (CameraSceneBase* self = weak.get()) self->endPreparation();
+        });
+    } catch (const std::bad_alloc&) {
+        endPreparation(); // the notice goes now rather than never
         return;
     }
-    auto data = files.getDataFromFile(path);
-    if (!data.ok()) return;
-    auto image = engine::Image::decode(data.value());
-    if (!image.ok() || !engine::Texture::createWithImage(image.value())) return;
-    engine::MainThread::post([weak] {
-        if (CameraSceneBase* self = weak.get()) self->finishedPreparingToSend();
-    });
+    composedCard = nullptr;
+    scaledCard = nullptr;
+    try {
+        auto& files = engine::FileUtils::getInstance();
+        if (path.empty() || !files.isFileExist(path)) {
+            ENGINE_LOG_ERROR("Memo was not saved correctly.");
+            return;
+        }
+        auto data = files.getDataFromFile(path);
+        if (!data.ok()) return;
+        auto image = engine::Image::decode(data.value());
+        if (!image.ok() || !engine::Texture::createWithImage(image.value())) return;
+        engine::MainThread::post([weak] {
+            if (CameraSceneBase* self = weak.get()) self->finishedPreparingToSend();
+        });
+    } catch (const std::bad_alloc&) {
+        // The card could not be checked: not ready, and the user may compose it again.
+        ENGINE_LOG_ERROR("Memo was not saved correctly.");
+    }
 }
 
 void CameraSceneBase::didExit() {

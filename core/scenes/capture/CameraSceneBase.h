@@ -90,6 +90,8 @@ protected:
     CardGeometry card;
 
 private:
+    // The notice off, the card back in place and the surfaces let go.
+    void endPreparation();
     // The last composition's surfaces, kept until the save has finished.
     engine::RefPtr<engine::RenderTexture> composedCard;
     engine::RefPtr<engine::RenderTexture> scaledCard;

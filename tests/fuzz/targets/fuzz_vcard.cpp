@@ -181,14 +181,16 @@ void countOutcome(const Entries& entries) {
                                        (e.detail.empty() ? 0 : 4));
 }
 
-// The invitation screen's own rules over what was read (for the sanitizers).
-void throughTheInviteRules(const Entries& entries) {
+// The invitation screen's own rules over what was read (the sanitizers watch them).
+void throughTheInviteRules(const Entries& entries, const std::string& file) {
     std::vector<Contact> contacts;
     for (const Entry& e : entries) contacts.push_back({e.name, e.detail, e.email});
     auto byName = InviteContacts::emailByName(contacts);
-    for (const Invitee& invitee : InviteContacts::filter(byName, ""))
-        if (InviteContacts::truncateName(invitee.name).empty() && !invitee.name.empty()) std::abort();
-    for (const Entry& e : entries) InviteContacts::truncateEmail(e.email);
+    for (const Invitee& invitee : InviteContacts::filter(byName, "")) {
+        if (invitee.name.empty() || invitee.email.empty()) fail("the contact window lists an empty name or address", file);
+        InviteContacts::truncateName(invitee.name);
+        InviteContacts::truncateEmail(invitee.email);
+    }
 }
 
 Entries checkFile(const std::string& file) {
@@ -200,7 +202,7 @@ Entries checkFile(const std::string& file) {
         expectSame(entries, file, replaced(file, "\n", "\r\n"), "with CRLF line ends");
     if (file.compare(0, 3, "\xEF\xBB\xBF") != 0) expectSame(entries, file, "\xEF\xBB\xBF" + file, "with a byte order mark");
     expectSame(entries, file, foldedEverywhere(file), "folded everywhere");
-    throughTheInviteRules(entries);
+    throughTheInviteRules(entries, file);
     JavaLineCoverage::setCounting(true);
     countOutcome(entries);
     return entries;

@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
 
     // The service and the JVM come up on their own threads while the GL context starts here.
     HostStartup startup;
-    startup.begin(options, files.getWritablePath());
+    startup.begin(options, files.getWritablePath(), assetFolder(options));
 
     AppDelegate app;
     auto& director = engine::Director::getInstance();

@@ -77,14 +77,24 @@ bool EglHeadlessContext::allocateFramebuffer(int width, int height) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthStencilBuffer);
     m_width = width;
     m_height = height;
-    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    glGenFramebuffers(1, &m_plainFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_plainFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorBuffer);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glDeleteFramebuffers(1, &m_plainFramebuffer);
+        m_plainFramebuffer = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    return true;
 }
 
 void EglHeadlessContext::releaseFramebuffer() {
     if (m_framebuffer) glDeleteFramebuffers(1, &m_framebuffer);
+    if (m_plainFramebuffer) glDeleteFramebuffers(1, &m_plainFramebuffer);
     if (m_colorBuffer) glDeleteRenderbuffers(1, &m_colorBuffer);
     if (m_depthStencilBuffer) glDeleteRenderbuffers(1, &m_depthStencilBuffer);
-    m_framebuffer = m_colorBuffer = m_depthStencilBuffer = 0;
+    m_framebuffer = m_plainFramebuffer = m_colorBuffer = m_depthStencilBuffer = 0;
 }
 
 bool EglHeadlessContext::resize(int width, int height) {

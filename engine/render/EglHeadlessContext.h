@@ -17,6 +17,7 @@ public:
     bool makeCurrent() override;
     void swapBuffers() override;
     unsigned defaultFramebuffer() const override { return m_framebuffer; }
+    unsigned plainFramebuffer() const override { return m_plainFramebuffer; }
     int width() const override { return m_width; }
     int height() const override { return m_height; }
     bool resize(int width, int height) override;
@@ -28,7 +29,7 @@ private:
 
     void* m_display = nullptr;
     void* m_context = nullptr;
-    unsigned m_framebuffer = 0, m_colorBuffer = 0, m_depthStencilBuffer = 0;
+    unsigned m_framebuffer = 0, m_plainFramebuffer = 0, m_colorBuffer = 0, m_depthStencilBuffer = 0;
     int m_width = 0, m_height = 0;
 };
 

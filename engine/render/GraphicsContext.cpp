@@ -1,12 +1,14 @@
 #include "engine/render/GraphicsContext.h"
 
 #include "engine/render/GL.h"
+#include "engine/render/Renderer.h"
 
 #include <cstring>
 
 namespace engine {
 
 Image GraphicsContext::readPixels() const {
+    Renderer::flushPending();
     Image image;
     image.width = width();
     image.height = height();

@@ -19,6 +19,9 @@ public:
     virtual void swapBuffers() = 0;
     // The framebuffer the director draws a frame into (0 for a window).
     virtual unsigned defaultFramebuffer() const = 0;
+    // The same colour buffer without depth and stencil, or 0: drawing that needs no clipping
+    // goes there (a software rasteriser takes its fast paths only without them).
+    virtual unsigned plainFramebuffer() const { return 0; }
     virtual int width() const = 0;
     virtual int height() const = 0;
     // Offscreen contexts reallocate their framebuffer; windows resize themselves.

@@ -99,6 +99,21 @@ bool LabelPages::allocate(Page& page, int width, int height, int& x, int& y) {
 }
 
 void LabelPages::free(int pageIndex, unsigned generation, int x, int y, int width, int height) {
+    if (Renderer::hasQueuedDrawing()) {
+        m_retired.push_back({pageIndex, generation, x, y, width, height});
+        return;
+    }
+    release(pageIndex, generation, x, y, width, height);
+}
+
+void LabelPages::releaseRetired() {
+    if (m_retired.empty() || Renderer::hasQueuedDrawing()) return;
+    auto retired = std::move(m_retired);
+    m_retired.clear();
+    for (const Retired& r : retired) release(r.pageIndex, r.generation, r.x, r.y, r.width, r.height);
+}
+
+void LabelPages::release(int pageIndex, unsigned generation, int x, int y, int width, int height) {
     if (generation != m_generation || pageIndex < 0 || pageIndex >= static_cast<int>(m_pages.size())) return;
     Page* page = m_pages[static_cast<size_t>(pageIndex)].get();
     if (!page) return;
@@ -122,6 +137,7 @@ LabelPages::Slot LabelPages::place(const Image& image) {
         image.pixels.size() < static_cast<size_t>(image.width) * image.height * 4)
         return slot;
     dropPagesOfOldContexts();
+    releaseRetired();
     const int w = image.width + 2, h = image.height + 2;
     int x = 0, y = 0;
     int index = -1;
@@ -133,7 +149,7 @@ LabelPages::Slot LabelPages::place(const Image& image) {
         page->texture = Texture::createEmpty(kPageWidth, kPageHeight, TextureFormat::LuminanceAlpha);
         if (!page->texture) return slot;
         std::vector<std::uint8_t> white(kWhiteSize * kWhiteSize * 2, 255);
-        page->texture->updateRegion(0, 0, kWhiteSize, kWhiteSize, white.data());
+        page->texture->updateRegion(0, 0, kWhiteSize, kWhiteSize, white.data(), false);
         page->texture->setWhiteSpot(Vec2(kWhiteSize / 2.0f / kPageWidth, kWhiteSize / 2.0f / kPageHeight));
         if (!allocate(*page, w, h, x, y)) return slot;
         auto vacant = std::find(m_pages.begin(), m_pages.end(), nullptr);
@@ -157,7 +173,8 @@ LabelPages::Slot LabelPages::place(const Image& image) {
         }
     }
     Page& page = *m_pages[static_cast<size_t>(index)];
-    page.texture->updateRegion(x, y, w, h, pixels.data());
+    // A span no queued drawing samples (see m_retired).
+    page.texture->updateRegion(x, y, w, h, pixels.data(), false);
     slot.m_page = page.texture;
     slot.m_pageIndex = index;
     slot.m_generation = m_generation;

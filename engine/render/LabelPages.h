@@ -77,9 +77,19 @@ private:
     };
     bool allocate(Page& page, int width, int height, int& x, int& y);
     void free(int pageIndex, unsigned generation, int x, int y, int width, int height);
+    void release(int pageIndex, unsigned generation, int x, int y, int width, int height);
+    void releaseRetired();
     void dropPagesOfOldContexts();
 
     std::vector<std::unique_ptr<Page>> m_pages; // null: a page given back
+    // Spans let go of while drawing that may still sample them was queued: reused only after
+    // that drawing is done, so writing a new picture never changes what is already queued.
+    struct Retired {
+        int pageIndex;
+        unsigned generation;
+        int x, y, width, height;
+    };
+    std::vector<Retired> m_retired;
     unsigned m_generation = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace engine {
 
@@ -20,6 +21,9 @@ int g_maxTextureSize = 0;
 GLuint g_boundTexture = 0;
 GLuint g_usedProgram = 0;
 BlendFunc g_blend{0xFFFF, 0xFFFF};
+int g_blendEnabled = -1; // unknown
+// The renderer with queued batches, drawn before anything else touches GL state they use.
+Renderer* g_pending = nullptr;
 constexpr size_t kMaxVertices = 65535;
 } // namespace
 
@@ -34,6 +38,7 @@ void Renderer::setHasContext(bool has) {
         g_boundTexture = 0;
         g_usedProgram = 0;
         g_blend = {0xFFFF, 0xFFFF};
+        g_blendEnabled = -1;
     }
 }
 unsigned Renderer::contextGeneration() { return g_generation; }
@@ -46,7 +51,21 @@ void Renderer::resetStateCache() {
     g_boundTexture = 0xFFFFFFFF;
     g_usedProgram = 0;
     g_blend = {0xFFFF, 0xFFFF};
+    g_blendEnabled = -1;
 }
+void Renderer::flushPending() {
+    if (g_pending) g_pending->flush();
+}
+void Renderer::flushPendingUsing(unsigned textureName) {
+    if (!g_pending) return;
+    for (const Batch& b : g_pending->m_batches) {
+        if (!b.hidden && b.textureName == textureName) {
+            g_pending->flush();
+            return;
+        }
+    }
+}
+bool Renderer::hasQueuedDrawing() { return g_pending != nullptr; }
 void Renderer::forgetTexture(unsigned name) {
     if (g_boundTexture == name) g_boundTexture = 0xFFFFFFFF;
 }
@@ -60,6 +79,7 @@ Renderer::Renderer() {
 }
 
 Renderer::~Renderer() {
+    if (g_pending == this) g_pending = nullptr;
     if (g_hasContext && m_generation == g_generation) {
         if (m_vbo) glDeleteBuffers(1, &m_vbo);
         if (m_ibo) glDeleteBuffers(1, &m_ibo);
@@ -74,6 +94,7 @@ void Renderer::initForCurrentContext() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
+    g_blendEnabled = 1;
 }
 
 void Renderer::setProjection(int width, int height) {
@@ -88,13 +109,16 @@ void Renderer::setProjection(int width, int height) {
     m_targetHeight = height;
 }
 
-void Renderer::beginFrame(unsigned framebuffer, int width, int height, Color4F clearColor) {
+void Renderer::beginFrame(unsigned framebuffer, int width, int height, Color4F clearColor,
+                          unsigned plainFramebuffer) {
+    flushPending();
     m_drawCalls = 0;
     m_targets.clear();
     m_clipLayers.clear();
     m_scissors.clear();
     m_framebuffer = framebuffer;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    m_plainFramebuffer = plainFramebuffer;
+    bindFramebuffer();
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
@@ -112,11 +136,17 @@ void Renderer::clear(Color4F color, bool clearStencil) {
     glClear(GL_COLOR_BUFFER_BIT | (clearStencil ? GL_STENCIL_BUFFER_BIT : 0));
 }
 
+void Renderer::bindFramebuffer() {
+    // Depth and stencil are only needed while clipping.
+    glBindFramebuffer(GL_FRAMEBUFFER, m_clipLayers.empty() && m_plainFramebuffer ? m_plainFramebuffer : m_framebuffer);
+}
+
 void Renderer::pushTarget(unsigned framebuffer, int width, int height) {
     flush();
-    m_targets.push_back({m_framebuffer, m_targetWidth, m_targetHeight});
+    m_targets.push_back({m_framebuffer, m_plainFramebuffer, m_targetWidth, m_targetHeight});
     m_framebuffer = framebuffer;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    m_plainFramebuffer = 0;
+    bindFramebuffer();
     glViewport(0, 0, width, height);
     setProjection(width, height);
 }
@@ -127,26 +157,66 @@ void Renderer::popTarget() {
     Target t = m_targets.back();
     m_targets.pop_back();
     m_framebuffer = t.framebuffer;
-    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    m_plainFramebuffer = t.plainFramebuffer;
+    bindFramebuffer();
     glViewport(0, 0, t.width, t.height);
     setProjection(t.width, t.height);
 }
 
-void Renderer::applyState(Texture* texture, ShaderProgram* program, BlendFunc blend) {
+Renderer::Batch* Renderer::currentBatch() {
+    if (m_batches.empty() || m_batches.back().hidden) return nullptr;
+    return &m_batches.back();
+}
+
+void Renderer::startBatch(Texture* texture, ShaderProgram* program, BlendFunc blend) {
     if (m_drawingStencil && m_stencilProgram) program = m_stencilProgram;
     unsigned name = texture ? texture->getName() : 0;
-    bool sameBatch = !m_vertices.empty() && name == m_batchTextureName && program == m_batchProgram &&
-                     blend == m_batchBlend;
-    if (sameBatch) return;
-    flush();
-    m_batchTexture = texture;
-    m_batchTextureName = name;
-    m_batchProgram = program;
-    m_batchBlend = blend;
+    Batch* batch = currentBatch();
+    if (batch && name == batch->textureName && program == batch->program && blend == batch->blend) return;
+    Batch next;
+    next.texture = texture;
+    next.textureName = name;
+    next.program = program;
+    next.blend = blend;
+    next.firstVertex = static_cast<std::uint32_t>(m_vertices.size());
+    next.firstIndex = static_cast<std::uint32_t>(m_indices.size());
+    next.minX = next.minY = 1e30f;
+    next.maxX = next.maxY = -1e30f;
+    m_batches.push_back(std::move(next));
+    g_pending = this;
+}
+
+bool Renderer::coversOpaquely(const Texture* texture, const Vertex quad[4], ShaderProgram* program,
+                              BlendFunc blend) const {
+    if (m_drawingStencil || !texture->isOpaque()) return false;
+    if (program != ShaderCache::getInstance().getProgram(ShaderCache::kPositionTextureColor)) return false;
+    // With source alpha one, these blend functions write the source unchanged.
+    if (!(blend == kBlendPremultiplied || blend == kBlendStraightAlpha || blend == kBlendDisabled)) return false;
+    for (int i = 0; i < 4; ++i)
+        if (quad[i].color.a != 255) return false;
+    // An axis-aligned rectangle (corners in the order the nodes give them).
+    return quad[0].y == quad[1].y && quad[2].y == quad[3].y && quad[0].x == quad[2].x && quad[1].x == quad[3].x;
+}
+
+void Renderer::dropBatchesInside(const Vertex quad[4]) {
+    float x0 = std::min(quad[0].x, quad[1].x), x1 = std::max(quad[0].x, quad[1].x);
+    float y0 = std::min(quad[0].y, quad[2].y), y1 = std::max(quad[0].y, quad[2].y);
+    for (Batch& b : m_batches) {
+        if (b.hidden || b.minX < x0 || b.maxX > x1 || b.minY < y0 || b.maxY > y1) continue;
+        b.hidden = true;
+        b.texture = nullptr;
+    }
 }
 
 void Renderer::drawQuad(Texture* texture, const Vertex quad[4], ShaderProgram* program, BlendFunc blend) {
     static const std::uint16_t kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
+    if (!program) program = ShaderCache::getInstance().getProgram(ShaderCache::kPositionTextureColor);
+    if (!texture) texture = Texture::white();
+    if (coversOpaquely(texture, quad, program, blend)) {
+        // Everything of this pass under it would be painted over.
+        dropBatchesInside(quad);
+        blend = kBlendDisabled;
+    }
     drawTriangles(texture, quad, 4, kQuadIndices, 6, program, blend);
 }
 
@@ -159,62 +229,46 @@ void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, int verte
     }
     if (!program) program = ShaderCache::getInstance().getProgram(ShaderCache::kPositionTextureColor);
     if (!texture) texture = Texture::white();
+    if (m_vertices.size() + static_cast<size_t>(vertexCount) > kMaxVertices) flush();
     const Vertex* source = vertices;
     // Untextured drawing and a texture with a white spot (text pages) share one batch: the
     // untextured vertices sample the spot, which reads exactly as the white texture does.
     Texture* white = Texture::white();
-    bool mergeable = !m_drawingStencil && !m_vertices.empty() && program == m_batchProgram && blend == m_batchBlend;
-    if (mergeable && texture == white && m_batchTexture && m_batchTexture->hasWhiteSpot() &&
-        program == ShaderCache::getInstance().getProgram(ShaderCache::kPositionTextureColor)) {
-        Vec2 spot = m_batchTexture->getWhiteSpot();
+    ShaderProgram* plain = ShaderCache::getInstance().getProgram(ShaderCache::kPositionTextureColor);
+    Batch* batch = currentBatch();
+    bool mergeable = !m_drawingStencil && batch && program == batch->program && blend == batch->blend && program == plain;
+    if (mergeable && texture == white && batch->texture && batch->texture->hasWhiteSpot()) {
+        Vec2 spot = batch->texture->getWhiteSpot();
         m_remapped.assign(vertices, vertices + vertexCount);
         for (Vertex& v : m_remapped) v.u = spot.x, v.v = spot.y;
         source = m_remapped.data();
-        texture = m_batchTexture.get();
-    } else if (mergeable && texture->hasWhiteSpot() && m_batchTexture == white &&
-               program == ShaderCache::getInstance().getProgram(ShaderCache::kPositionTextureColor)) {
+        texture = batch->texture.get();
+    } else if (mergeable && texture->hasWhiteSpot() && batch->texture == white) {
         Vec2 spot = texture->getWhiteSpot();
-        for (Vertex& v : m_vertices) v.u = spot.x, v.v = spot.y;
-        m_batchTexture = texture;
-        m_batchTextureName = texture->getName();
+        for (size_t i = batch->firstVertex; i < m_vertices.size(); ++i) m_vertices[i].u = spot.x, m_vertices[i].v = spot.y;
+        batch->texture = texture;
+        batch->textureName = texture->getName();
     }
-    applyState(texture, program, blend);
-    if (m_vertices.size() + static_cast<size_t>(vertexCount) > kMaxVertices) {
-        flush();
-        applyState(texture, program, blend);
-    }
+    startBatch(texture, program, blend);
+    Batch& current = m_batches.back();
     auto base = static_cast<std::uint16_t>(m_vertices.size());
     m_vertices.insert(m_vertices.end(), source, source + vertexCount);
+    for (int i = 0; i < vertexCount; ++i) {
+        current.minX = std::min(current.minX, source[i].x);
+        current.maxX = std::max(current.maxX, source[i].x);
+        current.minY = std::min(current.minY, source[i].y);
+        current.maxY = std::max(current.maxY, source[i].y);
+    }
     for (int i = 0; i < indexCount; ++i) m_indices.push_back(static_cast<std::uint16_t>(base + indices[i]));
+    current.indexCount += static_cast<std::uint32_t>(indexCount);
 }
 
 void Renderer::flush() {
-    if (m_vertices.empty()) return;
-    ShaderProgram* program = m_batchProgram;
-    if (!program) {
+    if (g_pending == this) g_pending = nullptr;
+    if (m_batches.empty()) {
         m_vertices.clear();
         m_indices.clear();
-        m_batchTexture = nullptr;
         return;
-    }
-    if (g_usedProgram != program->getProgram()) {
-        glUseProgram(program->getProgram());
-        g_usedProgram = program->getProgram();
-    }
-    glUniformMatrix4fv(program->mvpLocation(), 1, GL_FALSE, m_projection);
-    if (program->textureLocation() >= 0) glUniform1i(program->textureLocation(), 0);
-    if (program == m_stencilProgram) {
-        GLint loc = glGetUniformLocation(program->getProgram(), "u_alphaThreshold");
-        glUniform1f(loc, m_alphaThreshold);
-    }
-    if (g_boundTexture != m_batchTextureName) {
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, m_batchTextureName);
-        g_boundTexture = m_batchTextureName;
-    }
-    if (!(g_blend == m_batchBlend)) {
-        glBlendFunc(m_batchBlend.src, m_batchBlend.dst);
-        g_blend = m_batchBlend;
     }
     glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(Vertex)), m_vertices.data(),
@@ -231,11 +285,44 @@ void Renderer::flush() {
                           reinterpret_cast<void*>(offsetof(Vertex, color)));
     glVertexAttribPointer(ShaderProgram::kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           reinterpret_cast<void*>(offsetof(Vertex, u)));
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_indices.size()), GL_UNSIGNED_SHORT, nullptr);
-    ++m_drawCalls;
+    ShaderProgram* lastProgram = nullptr;
+    for (Batch& b : m_batches) {
+        if (b.hidden || !b.program || b.indexCount == 0) continue;
+        if (g_usedProgram != b.program->getProgram()) {
+            glUseProgram(b.program->getProgram());
+            g_usedProgram = b.program->getProgram();
+        }
+        if (b.program != lastProgram) {
+            glUniformMatrix4fv(b.program->mvpLocation(), 1, GL_FALSE, m_projection);
+            if (b.program->textureLocation() >= 0) glUniform1i(b.program->textureLocation(), 0);
+            if (b.program == m_stencilProgram) {
+                GLint loc = glGetUniformLocation(b.program->getProgram(), "u_alphaThreshold");
+                glUniform1f(loc, m_alphaThreshold);
+            }
+            lastProgram = b.program;
+        }
+        if (g_boundTexture != b.textureName) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, b.textureName);
+            g_boundTexture = b.textureName;
+        }
+        bool blending = !(b.blend == kBlendDisabled);
+        if (g_blendEnabled != static_cast<int>(blending)) {
+            if (blending) glEnable(GL_BLEND);
+            else glDisable(GL_BLEND);
+            g_blendEnabled = blending;
+        }
+        if (blending && !(g_blend == b.blend)) {
+            glBlendFunc(b.blend.src, b.blend.dst);
+            g_blend = b.blend;
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.firstIndex) * sizeof(std::uint16_t)));
+        ++m_drawCalls;
+    }
     m_vertices.clear();
     m_indices.clear();
-    m_batchTexture = nullptr;
+    m_batches.clear();
 }
 
 void Renderer::beginClipStencil(bool inverted, float alphaThreshold) {
@@ -243,6 +330,7 @@ void Renderer::beginClipStencil(bool inverted, float alphaThreshold) {
     if (m_clipLayers.size() >= 8) {
         Log::printf(LogLevel::Error, "Error: @Renderer::beginClipStencil() - more than 8 nested clipping nodes");
     }
+    if (m_clipLayers.empty() && m_plainFramebuffer) glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     m_clipLayers.push_back({inverted});
     GLuint layer = static_cast<GLuint>(std::min<size_t>(m_clipLayers.size() - 1, 7));
     GLuint mask = 1u << layer;
@@ -284,6 +372,7 @@ void Renderer::beginClipContent() {
 void Renderer::endClip() {
     flush();
     if (!m_clipLayers.empty()) m_clipLayers.pop_back();
+    if (m_clipLayers.empty() && m_plainFramebuffer) bindFramebuffer();
     applyStencilState();
 }
 

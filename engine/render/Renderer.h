@@ -19,9 +19,11 @@ struct Vertex {
     float u, v;
 };
 
-// Batches textured triangles; a batch is flushed when the texture, program or blend
-// function changes, or before stencil and target changes. The only class that touches GL
-// for drawing.
+// Batches textured triangles. A batch ends when the texture, program or blend function
+// changes; the batches of a pass (everything between target, clip and scissor changes) are
+// queued and drawn together, so that a batch hidden under a later opaque rectangle of the
+// same pass is never drawn, and opaque rectangles are drawn without blending (same pixels,
+// less work for a software rasteriser). The only class that touches GL for drawing.
 class Renderer {
 public:
     Renderer();
@@ -33,7 +35,9 @@ public:
     void initForCurrentContext();
 
     // Starts drawing into a framebuffer of the given size; clears colour and stencil.
-    void beginFrame(unsigned framebuffer, int width, int height, Color4F clearColor);
+    // `plainFramebuffer` (optional) shares the colour buffer without depth and stencil:
+    // drawing outside clipping goes there, which rasterises faster.
+    void beginFrame(unsigned framebuffer, int width, int height, Color4F clearColor, unsigned plainFramebuffer = 0);
     void endFrame();
 
     // Render targets (render textures) nest.
@@ -45,7 +49,13 @@ public:
     // Indexed triangles (indices relative to `vertices`).
     void drawTriangles(Texture* texture, const Vertex* vertices, int vertexCount, const std::uint16_t* indices,
                        int indexCount, ShaderProgram* program, BlendFunc blend);
+    // Draws everything queued.
     void flush();
+    // Draws what any renderer has queued (before GL changes a texture or reads pixels).
+    static void flushPending();
+    // The same, only when some queued batch uses that texture.
+    static void flushPendingUsing(unsigned textureName);
+    static bool hasQueuedDrawing();
 
     // Stencil clipping. Between beginClipStencil and beginClipContent the stencil shape is
     // drawn (colour writes off); content drawn until endClip is limited to it.
@@ -77,24 +87,37 @@ public:
 
 private:
     void setProjection(int width, int height);
-    void applyState(Texture* texture, ShaderProgram* program, BlendFunc blend);
+    struct Batch;
+    Batch* currentBatch();
+    void startBatch(Texture* texture, ShaderProgram* program, BlendFunc blend);
+    bool coversOpaquely(const Texture* texture, const Vertex quad[4], ShaderProgram* program, BlendFunc blend) const;
+    void dropBatchesInside(const Vertex quad[4]);
+    void bindFramebuffer();
     void applyStencilState();
 
+    struct Batch {
+        // Held until the batch is drawn: a texture released meanwhile must not lose its pixels.
+        RefPtr<Texture> texture;
+        unsigned textureName = 0;
+        ShaderProgram* program = nullptr;
+        BlendFunc blend = kBlendPremultiplied;
+        std::uint32_t firstVertex = 0, firstIndex = 0, indexCount = 0;
+        float minX = 0, minY = 0, maxX = 0, maxY = 0; // what it covers, in target pixels
+        bool hidden = false;                          // under a later opaque rectangle
+    };
+    // The pass being queued: its vertices, indices (into those vertices) and batches.
     std::vector<Vertex> m_vertices;
     std::vector<std::uint16_t> m_indices;
+    std::vector<Batch> m_batches;
     std::vector<Vertex> m_remapped;
-    // Held until the batch is drawn: a texture released meanwhile must not lose its pixels.
-    RefPtr<Texture> m_batchTexture;
-    unsigned m_batchTextureName = 0;
-    ShaderProgram* m_batchProgram = nullptr;
-    BlendFunc m_batchBlend = kBlendPremultiplied;
 
     unsigned m_vbo = 0, m_ibo = 0;
     float m_projection[16] = {};
     int m_targetWidth = 0, m_targetHeight = 0;
     unsigned m_framebuffer = 0;
+    unsigned m_plainFramebuffer = 0;
     struct Target {
-        unsigned framebuffer;
+        unsigned framebuffer, plainFramebuffer;
         int width, height;
     };
     std::vector<Target> m_targets;

@@ -168,17 +168,27 @@ bool SdlWindowContext::allocateSurface(int width, int height) {
     Renderer::invalidateBoundTexture();
     m_width = width;
     m_height = height;
-    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    glGenFramebuffers(1, &m_plainFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_plainFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_colorTexture, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glDeleteFramebuffers(1, &m_plainFramebuffer);
+        m_plainFramebuffer = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    return true;
 }
 
 void SdlWindowContext::releaseSurface() {
     if (m_framebuffer) glDeleteFramebuffers(1, &m_framebuffer);
+    if (m_plainFramebuffer) glDeleteFramebuffers(1, &m_plainFramebuffer);
     if (m_colorTexture) {
         Renderer::forgetTexture(m_colorTexture);
         glDeleteTextures(1, &m_colorTexture);
     }
     if (m_depthStencilBuffer) glDeleteRenderbuffers(1, &m_depthStencilBuffer);
-    m_framebuffer = m_colorTexture = m_depthStencilBuffer = 0;
+    m_framebuffer = m_plainFramebuffer = m_colorTexture = m_depthStencilBuffer = 0;
 }
 
 bool SdlWindowContext::makeCurrent() {

@@ -28,6 +28,7 @@ public:
     // Shows the surface's current picture in the window.
     void swapBuffers() override;
     unsigned defaultFramebuffer() const override { return m_framebuffer; }
+    unsigned plainFramebuffer() const override { return m_plainFramebuffer; }
     // The surface's size (the window's own size is separate).
     int width() const override { return m_width; }
     int height() const override { return m_height; }
@@ -55,7 +56,7 @@ private:
     void* m_window = nullptr;
     void* m_context = nullptr;
     int m_width = 0, m_height = 0;
-    unsigned m_framebuffer = 0, m_colorTexture = 0, m_depthStencilBuffer = 0;
+    unsigned m_framebuffer = 0, m_plainFramebuffer = 0, m_colorTexture = 0, m_depthStencilBuffer = 0;
     unsigned m_program = 0, m_quadBuffer = 0;
     int m_samplerLocation = -1;
     WindowScaling m_scaling;

@@ -5,6 +5,7 @@
 #include "engine/render/GL.h"
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <vector>
@@ -56,7 +57,7 @@ bool Texture::checkUploadable(const Image& image) {
 }
 
 // Premultiplied so that blending with (ONE, ONE_MINUS_SRC_ALPHA) is exact.
-static void premultiply(std::uint8_t* pixels, size_t size) {
+static void premultiplyPixels(std::uint8_t* pixels, size_t size) {
     for (size_t i = 0; i < size; i += 4) {
         unsigned a = pixels[i + 3];
         if (a == 255) continue;
@@ -79,19 +80,34 @@ RefPtr<Texture> Texture::upload(int width, int height, const void* pixels, Textu
 
 RefPtr<Texture> Texture::createWithImage(const Image& image) {
     if (!checkUploadable(image)) return nullptr;
-    if (image.opaque) return upload(image.width, image.height, image.pixels.data());
+    if (image.opaque) {
+        auto texture = upload(image.width, image.height, image.pixels.data());
+        texture->m_opaque = true;
+        return texture;
+    }
     size_t size = static_cast<size_t>(image.width) * image.height * 4;
     std::vector<std::uint8_t> pixels(image.pixels.begin(), image.pixels.begin() + static_cast<std::ptrdiff_t>(size));
-    premultiply(pixels.data(), size);
+    premultiplyPixels(pixels.data(), size);
     return upload(image.width, image.height, pixels.data());
 }
 
 RefPtr<Texture> Texture::createWithImage(Image&& image) {
     if (!checkUploadable(image)) return nullptr;
-    if (!image.opaque) {
-        premultiply(image.pixels.data(), static_cast<size_t>(image.width) * image.height * 4);
-    }
-    return upload(image.width, image.height, image.pixels.data());
+    premultiply(image);
+    return createWithPremultiplied(image);
+}
+
+void Texture::premultiply(Image& image) {
+    if (image.opaque || image.empty()) return;
+    premultiplyPixels(image.pixels.data(),
+                      std::min(image.pixels.size(), static_cast<size_t>(image.width) * image.height * 4));
+}
+
+RefPtr<Texture> Texture::createWithPremultiplied(const Image& image) {
+    if (!checkUploadable(image)) return nullptr;
+    auto texture = upload(image.width, image.height, image.pixels.data());
+    texture->m_opaque = image.opaque;
+    return texture;
 }
 
 bool Texture::isUsable() const { return m_name != 0 && m_generation == Renderer::contextGeneration(); }
@@ -105,12 +121,14 @@ RefPtr<Texture> Texture::createEmpty(int width, int height, TextureFormat format
     return upload(width, height, nullptr, format);
 }
 
-void Texture::updateRegion(int x, int y, int width, int height, const std::uint8_t* pixels) {
+void Texture::updateRegion(int x, int y, int width, int height, const std::uint8_t* pixels,
+                           bool queuedDrawingMaySampleIt) {
     if (!isUsable() || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > m_width || y + height > m_height) {
         Log::printf(LogLevel::Error, "Error: @Texture::updateRegion() - %dx%d at %d,%d does not fit %dx%d", width, height,
                     x, y, m_width, m_height);
         return;
     }
+    if (queuedDrawingMaySampleIt) Renderer::flushPendingUsing(m_name); // what was queued with the old pixels
     glBindTexture(GL_TEXTURE_2D, m_name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, glFormat(m_format), GL_UNSIGNED_BYTE, pixels);
@@ -132,6 +150,7 @@ Texture* Texture::white() {
 }
 
 void Texture::setAntiAliasTexParameters() {
+    Renderer::flushPendingUsing(m_name);
     glBindTexture(GL_TEXTURE_2D, m_name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -139,6 +158,7 @@ void Texture::setAntiAliasTexParameters() {
 }
 
 void Texture::setAliasTexParameters() {
+    Renderer::flushPendingUsing(m_name);
     glBindTexture(GL_TEXTURE_2D, m_name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

@@ -19,11 +19,17 @@ public:
     // when the image is handed over).
     static RefPtr<Texture> createWithImage(const Image& image);
     static RefPtr<Texture> createWithImage(Image&& image);
+    // Pixels already premultiplied (or opaque), uploaded as they are.
+    static RefPtr<Texture> createWithPremultiplied(const Image& image);
+    // Premultiplies a straight-alpha image in place (opaque images need nothing).
+    static void premultiply(Image& image);
     // Uninitialised texture (RGBA for render targets).
     static RefPtr<Texture> createEmpty(int width, int height, TextureFormat format = TextureFormat::RGBA);
     // Replaces a rectangle (rows top to bottom as in the texture) with tightly packed
     // pixels of the texture's format.
-    void updateRegion(int x, int y, int width, int height, const std::uint8_t* pixels);
+    // Drawing already queued that uses this texture is done first, unless the caller knows
+    // none of it samples the rectangle.
+    void updateRegion(int x, int y, int width, int height, const std::uint8_t* pixels, bool queuedDrawingMaySampleIt = true);
     TextureFormat getFormat() const { return m_format; }
 
     // A spot of opaque white inside the texture (texture coordinates), so untextured
@@ -35,6 +41,8 @@ public:
     static Texture* white();
 
     unsigned getName() const { return m_name; }
+    // Every texel has alpha one (made from an image without transparency).
+    bool isOpaque() const { return m_opaque; }
     // Made in the current GL context (a texture of a context that is gone draws nothing).
     bool isUsable() const;
     int getPixelsWide() const { return m_width; }
@@ -58,6 +66,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     TextureFormat m_format = TextureFormat::RGBA;
+    bool m_opaque = false;
     Vec2 m_whiteSpot{-1, -1};
 };
 

@@ -18,13 +18,24 @@ Texture* TextureCache::addImage(const std::string& fileName) {
         Log::printf(LogLevel::Error, "Error: @TextureCache::addImage() - file not found: %s", fileName.c_str());
         return nullptr;
     }
+    auto stamp = RecentPictures::stampOf(path);
+    if (stamp) {
+        if (auto kept = m_recent.find(path, *stamp)) {
+            auto texture = Texture::createWithPremultiplied(*kept);
+            if (!texture) return nullptr;
+            addTexture(texture.get(), fileName);
+            return texture.get();
+        }
+    }
     auto image = Image::loadFile(path);
     if (!image) {
         Log::printf(LogLevel::Error, "Error: @TextureCache::addImage() - %s: %s", fileName.c_str(), image.error().c_str());
         return nullptr;
     }
-    auto texture = Texture::createWithImage(std::move(image.value()));
+    Texture::premultiply(image.value());
+    auto texture = Texture::createWithPremultiplied(image.value());
     if (!texture) return nullptr;
+    if (stamp) m_recent.keep(path, *stamp, std::move(image.value()));
     addTexture(texture.get(), fileName);
     return texture.get();
 }
@@ -55,6 +66,8 @@ void TextureCache::addTexture(Texture* texture, const std::string& key) {
 void TextureCache::removeTextureForKey(const std::string& fileName) {
     m_textures.erase(fileName);
     m_known.erase(fileName);
+    std::string path = FileUtils::getInstance().fullPathForFilename(fileName);
+    if (!path.empty()) m_recent.forget(path);
 }
 
 void TextureCache::removeAllTextures() {

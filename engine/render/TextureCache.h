@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/render/RecentPictures.h"
 #include "engine/render/Texture.h"
 
 #include <map>
@@ -25,12 +26,15 @@ public:
     void removeAllTextures();
     // Textures the cache itself holds.
     size_t size() const { return m_textures.size(); }
+    // Pixels of pictures whose textures were let go, kept for a while (see RecentPictures).
+    RecentPictures& recentPictures() { return m_recent; }
 
 private:
     void forgetDeadNames();
 
     std::map<std::string, RefPtr<Texture>> m_textures;
     std::unordered_map<std::string, WeakPtr<Texture>> m_known;
+    RecentPictures m_recent{32u << 20};
 };
 
 } // namespace engine

@@ -47,8 +47,8 @@ void Director::runWithScene(Scene* scene) {
         replaceScene(scene);
         return;
     }
+    // The first scene is start-up (timed as the launch to the first frame), not a change.
     m_nextScene = scene;
-    FrameProfile::noteSceneChange();
     setNextScene();
 }
 
@@ -186,7 +186,8 @@ void Director::render() {
     if (!m_context || !m_runningScene) return;
     m_context->makeCurrent();
     Label::renderPendingText();
-    m_renderer->beginFrame(m_context->defaultFramebuffer(), m_context->width(), m_context->height(), m_clearColor);
+    m_renderer->beginFrame(m_context->defaultFramebuffer(), m_context->width(), m_context->height(), m_clearColor,
+                           m_context->plainFramebuffer());
     m_runningScene->visit(*m_renderer, AffineTransform::identity(), false);
     if (m_displayStats) drawStats();
     m_renderer->endFrame();

@@ -159,6 +159,8 @@ int main(int argc, char** argv) {
         } else {
             runHeadlessLoop();
         }
+        // Platform calls queued while the JVM was still starting are made before the end.
+        if (startup.awaitPlatform()) engine::MainThread::drain();
         director.end();
         director.setContext(nullptr);
     } else {
@@ -180,6 +182,7 @@ int main(int argc, char** argv) {
         }
         app.applicationDidFinishLaunching();
         runWindowLoop(*window.value(), app);
+        if (startup.awaitPlatform()) engine::MainThread::drain();
         director.end();
         director.setContext(nullptr);
     }

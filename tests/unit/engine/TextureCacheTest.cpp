@@ -91,6 +91,50 @@ TEST_F(TextureCacheTest, EmptyingKeepsWhatIsStillHeldFindableAndDropsTheRest) {
     expectPixel(drawn(reloaded), 8, 8, {10, 10, 200, 255});
 }
 
+// A screen built again soon after it was left: its pictures are uploaded from the pixels
+// kept when they were decoded, unless the file changed or the pictures did not fit.
+TEST_F(TextureCacheTest, APictureShownAgainAfterItsTextureWentIsNotDecodedAgain) {
+    struct Case {
+        const char* name;
+        Color4B colour;
+        ImageFormat format;
+        size_t budget;
+        bool rewrite;
+        int decodes;
+    };
+    const Case cases[] = {
+        {"opaque.png", {200, 10, 10, 255}, ImageFormat::PNG, 32u << 20, false, 1},
+        {"translucent.png", {200, 100, 0, 128}, ImageFormat::PNG, 32u << 20, false, 1},
+        {"photo.jpg", {30, 60, 200, 255}, ImageFormat::JPEG, 32u << 20, false, 1},
+        {"rewritten.png", {10, 200, 10, 255}, ImageFormat::PNG, 32u << 20, true, 2},
+        {"too-big-to-keep.png", {10, 200, 10, 255}, ImageFormat::PNG, 200, false, 2},
+    };
+    auto& cache = TextureCache::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cache.recentPictures().setByteBudget(c.budget);
+        writePicture(c.name, c.colour, c.format);
+        ASSERT_TRUE(cache.addImage(c.name));
+        Image first = drawn(cache.getTextureForKey(c.name));
+        cache.removeAllTextures();
+        Director::getInstance().end();
+        if (c.rewrite) {
+            fs::remove(m_folder / c.name);
+            writePicture(c.name, {c.colour.b, c.colour.g, c.colour.r, c.colour.a}, c.format);
+        }
+        Texture* again = cache.addImage(c.name);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(decodes(c.name), c.decodes);
+        Image second = drawn(again);
+        const std::uint8_t* p = first.pixel(8, 8);
+        Color4B before(p[0], p[1], p[2], p[3]);
+        expectPixel(second, 8, 8, c.rewrite ? Color4B(before.b, before.g, before.r, before.a) : before, c.format == ImageFormat::JPEG ? 3 : 0);
+        cache.removeAllTextures();
+        Director::getInstance().end();
+    }
+    cache.recentPictures().setByteBudget(32u << 20);
+}
+
 TEST_F(TextureCacheTest, RemovingOneNameForgetsItEvenWhileHeld) {
     writePicture("photo.jpg", {90, 90, 90, 255}, ImageFormat::JPEG);
     auto& cache = TextureCache::getInstance();

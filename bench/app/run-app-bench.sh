@@ -60,6 +60,11 @@ def figures(index):
         r = json.load(open(report))
         out.setdefault(kind, []).append((r, int(rss) / 1024))
     return out
+# The longest frame flagged as a scene change, and its CPU time. The first frame is the
+# launch (timed above), not a change between screens: builds that flagged it are read alike.
+def longest_change(r):
+    frames = [f for f in r['frame_ms'][1:] if f[3]]
+    return max(frames, key=lambda f: f[0])[:2] if frames else (float('nan'), float('nan'))
 def med(values): return statistics.median(values) if values else float('nan')
 table = []
 for n, app in enumerate(apps, 1):
@@ -68,9 +73,9 @@ for n, app in enumerate(apps, 1):
     table.append({
         'first launch to first frame (ms, median)': med([r['launch_to_first_frame_ms'] for r, _ in f.get('first-launch', [])]),
         'launch to first frame (ms, median)': med([r['launch_to_first_frame_ms'] for r, _ in f.get('launch', [])]),
-        'longest scene-change frame (ms, median)': med([r['longest_scene_change_frame_ms'] for r, _ in sc]),
-        'longest scene-change frame (ms, worst run)': max([r['longest_scene_change_frame_ms'] for r, _ in sc] or [float('nan')]),
-        'its main-thread CPU (ms, median)': med([r.get('longest_scene_change_frame_cpu_ms', float('nan')) for r, _ in sc]),
+        'longest scene-change frame (ms, median)': med([longest_change(r)[0] for r, _ in sc]),
+        'longest scene-change frame (ms, worst run)': max([longest_change(r)[0] for r, _ in sc] or [float('nan')]),
+        'its main-thread CPU (ms, median)': med([longest_change(r)[1] for r, _ in sc]),
         'image decodes per scene-change run': med([r['decodes'] for r, _ in sc]),
         'distinct files decoded': med([r['distinct_files_decoded'] for r, _ in sc]),
         'peak RSS scene-change run (MiB, median)': med([m for _, m in sc]),

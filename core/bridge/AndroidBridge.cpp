@@ -50,11 +50,15 @@ std::string& mainActivityClass() {
     return name;
 }
 
+// Waits for a VM still starting (see JvmHost::holdCallsUntilStarted).
 bool javaVMReady() {
     if (JniEnvironment::getJavaVM()) return true;
     ENGINE_LOG_ERROR("Error: Java VM not yet initialized!");
     return false;
 }
+
+// A VM still starting counts: the queued call waits for it from tick to tick (see post).
+bool javaVMReadyForQueuedCall() { return JniEnvironment::isStartPending() || javaVMReady(); }
 
 using Call = std::function<void(JNIEnv*, jclass, jmethodID)>;
 
@@ -73,9 +77,15 @@ bool callNow(const Method& method, const Call& call) {
     return !JniEnvironment::clearException(env, method.name);
 }
 
-// Queues the call for the main thread's next tick; the caller returns at once.
+// Queues the call for the main thread's next tick; the caller returns at once. While the VM is
+// still starting the call moves on to the tick after, so no frame waits for the start.
 void post(const Method& method, Call call) {
-    engine::MainThread::post([method, call = std::move(call)] { callNow(method, call); });
+    engine::MainThread::post([method, call = std::move(call)]() mutable {
+        if (JniEnvironment::isStartPending())
+            post(method, std::move(call));
+        else
+            callNow(method, call);
+    });
 }
 
 jstring str(JNIEnv* env, const std::string& text) {
@@ -114,12 +124,12 @@ JavaVM* AndroidBridge::getJavaVM() {
 }
 
 void AndroidBridge::showPhotoPicker() {
-    if (!javaVMReady()) return;
+    if (!javaVMReadyForQueuedCall()) return;
     post(kSelectPicture, [](JNIEnv* env, jclass cls, jmethodID id) { env->CallStaticVoidMethod(cls, id); });
 }
 
 void AndroidBridge::bringUpCamera() {
-    if (!javaVMReady()) return;
+    if (!javaVMReadyForQueuedCall()) return;
     post(kTakePicture, [](JNIEnv* env, jclass cls, jmethodID id) {
         // Decided when the call runs: the scene may change before the next tick.
         env->CallStaticVoidMethod(cls, id,
@@ -128,21 +138,21 @@ void AndroidBridge::bringUpCamera() {
 }
 
 void AndroidBridge::showWebViewWithURL(const std::string& url, const std::string& title) {
-    if (!javaVMReady()) return;
+    if (!javaVMReadyForQueuedCall()) return;
     post(kShowWebview, [url, title](JNIEnv* env, jclass cls, jmethodID id) {
         env->CallStaticVoidMethod(cls, id, str(env, url), str(env, title));
     });
 }
 
 void AndroidBridge::getContacts() {
-    if (!javaVMReady()) return;
+    if (!javaVMReadyForQueuedCall()) return;
     post(kGetContacts, [](JNIEnv* env, jclass cls, jmethodID id) { env->CallStaticVoidMethod(cls, id); });
 }
 
 void AndroidBridge::sendEmail(EmailSenderDelegate*, const std::string& to, const std::string& subject,
                               const std::string& plainText, const std::string& html,
                               const std::string& attachment) {
-    if (!javaVMReady()) return;
+    if (!javaVMReadyForQueuedCall()) return;
     ENGINE_LOG_INFO("Plain Text: [%s]", plainText.c_str());
     ENGINE_LOG_INFO("HTML: [%s]", html.c_str());
     ENGINE_LOG_INFO("Attachment URL: [%s]", attachment.c_str());
@@ -165,7 +175,7 @@ bool AndroidBridge::hasNetworkConnection() {
 }
 
 void AndroidBridge::clearOldFilesWithPrefix(const std::string& prefix, const std::string& eventID) {
-    if (!javaVMReady()) return;
+    if (!javaVMReadyForQueuedCall()) return;
     post(kClearOldFiles, [prefix, eventID](JNIEnv* env, jclass cls, jmethodID id) {
         env->CallStaticVoidMethod(cls, id, str(env, prefix), str(env, eventID));
     });
@@ -192,14 +202,14 @@ bool AndroidBridge::isBareFileName(const std::string& name) {
 }
 
 void AndroidBridge::shareImageOnSocialMedia(const std::string& path) {
-    if (!javaVMReady()) return;
+    if (!javaVMReadyForQueuedCall()) return;
     post(kSharePhoto, [path](JNIEnv* env, jclass cls, jmethodID id) {
         env->CallStaticVoidMethod(cls, id, str(env, path));
     });
 }
 
 void AndroidBridge::addLogToCrashlytics(const std::string& text) {
-    if (!javaVMReady()) return;
+    if (!javaVMReadyForQueuedCall()) return;
     post(kCrashLog, [text](JNIEnv* env, jclass cls, jmethodID id) {
         env->CallStaticVoidMethod(cls, id, str(env, text));
     });
@@ -264,7 +274,7 @@ std::vector<PBPriceDetails> AndroidBridge::priceTableFromProducts(const std::vec
 }
 
 void AndroidBridge::getShippingCost(const Address& address, const std::string& productID, int quantity) {
-    if (!javaVMReady()) return;
+    if (!javaVMReadyForQueuedCall()) return;
     post(kShippingCost, [state = address.state, zip = address.zip, productID,
                          quantity](JNIEnv* env, jclass cls, jmethodID id) {
         env->CallStaticVoidMethod(cls, id, str(env, state), str(env, zip), str(env, productID),
@@ -273,12 +283,12 @@ void AndroidBridge::getShippingCost(const Address& address, const std::string& p
 }
 
 void AndroidBridge::displayGootenCheckout() {
-    if (!javaVMReady()) return;
+    if (!javaVMReadyForQueuedCall()) return;
     post(kCheckout, [](JNIEnv* env, jclass cls, jmethodID id) { env->CallStaticVoidMethod(cls, id); });
 }
 
 void AndroidBridge::verifyAddress(const Address& address) {
-    if (!javaVMReady()) return;
+    if (!javaVMReadyForQueuedCall()) return;
     post(kVerifyAddress, [address](JNIEnv* env, jclass cls, jmethodID id) {
         env->CallStaticVoidMethod(cls, id, str(env, address.street1), str(env, address.street2),
                                   str(env, address.city), str(env, address.state), str(env, address.zip));
@@ -286,7 +296,7 @@ void AndroidBridge::verifyAddress(const Address& address) {
 }
 
 void AndroidBridge::submitGootenOrder(GootenOrderItem* item) {
-    if (!javaVMReady()) return;
+    if (!javaVMReadyForQueuedCall()) return;
     if (!item) {
         ENGINE_LOG_ERROR("Error: @AndroidBridge::submitGootenOrder() - no order to submit");
         return;
@@ -323,7 +333,7 @@ void AndroidBridge::submitGootenOrder(GootenOrderItem* item) {
 
 void AndroidBridge::ftpFile(const std::string& path, const std::string& host, const std::string& type,
                             const std::string& mode) {
-    if (!javaVMReady()) return;
+    if (!javaVMReadyForQueuedCall()) return;
     post(kFtpFile, [path, host, type, mode](JNIEnv* env, jclass cls, jmethodID id) {
         env->CallStaticVoidMethod(cls, id, str(env, path), str(env, host), str(env, type), str(env, mode));
     });

@@ -3,13 +3,20 @@
 #include "engine/base/Log.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace {
 std::atomic<JavaVM*> s_vm{nullptr};
 std::mutex s_classMutex;
 std::map<std::string, jclass> s_classes;
+
+std::atomic<bool> s_pending{false};
+std::mutex s_pendingMutex;
+std::condition_variable s_started;
+std::thread::id s_starter;
 
 void appendUtf8(std::string& out, std::uint32_t c) {
     if (c < 0x80) {
@@ -77,11 +84,37 @@ void JniEnvironment::setJavaVM(JavaVM* vm) {
 }
 
 JavaVM* JniEnvironment::getJavaVM() {
+    if (s_pending.load()) {
+        std::unique_lock lock(s_pendingMutex);
+        if (s_starter != std::this_thread::get_id()) s_started.wait(lock, [] { return !s_pending.load(); });
+    }
     return s_vm.load();
 }
 
+void JniEnvironment::holdUntilStarted() {
+    std::lock_guard lock(s_pendingMutex);
+    s_starter = std::thread::id();
+    s_pending = true;
+}
+
+void JniEnvironment::claimStart() {
+    std::lock_guard lock(s_pendingMutex);
+    s_starter = std::this_thread::get_id();
+}
+
+void JniEnvironment::releaseHeld() {
+    {
+        std::lock_guard lock(s_pendingMutex);
+        s_pending = false;
+        s_starter = std::thread::id();
+    }
+    s_started.notify_all();
+}
+
+bool JniEnvironment::isStartPending() { return s_pending.load(); }
+
 JNIEnv* JniEnvironment::current() {
-    JavaVM* vm = s_vm.load();
+    JavaVM* vm = getJavaVM();
     if (!vm) return nullptr;
     JNIEnv* env = nullptr;
     jint status = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8);

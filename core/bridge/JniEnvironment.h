@@ -10,7 +10,16 @@
 class JniEnvironment {
 public:
     static void setJavaVM(JavaVM* vm);
+    // While a start is pending this waits for it, except on the thread doing the start.
     static JavaVM* getJavaVM();
+
+    // A host that starts the VM on a thread of its own holds the other threads' calls until
+    // the VM is ready (or could not start): holdUntilStarted() before that thread runs,
+    // claimStart() on it, releaseHeld() when it is done.
+    static void holdUntilStarted();
+    static void claimStart();
+    static void releaseHeld();
+    static bool isStartPending();
     // The calling thread's environment, attaching the thread when needed; null without a VM.
     static JNIEnv* current();
 

@@ -82,6 +82,11 @@ bool JvmHost::start(const std::string& jarPath, const std::map<std::string, std:
     return true;
 }
 
+void JvmHost::holdCallsUntilStarted() { JniEnvironment::holdUntilStarted(); }
+void JvmHost::claimStart() { JniEnvironment::claimStart(); }
+void JvmHost::releaseCalls() { JniEnvironment::releaseHeld(); }
+bool JvmHost::isStartPending() { return JniEnvironment::isStartPending(); }
+
 bool JvmHost::isStarted() {
     std::lock_guard lock(s_startMutex);
     return s_started;
@@ -141,7 +146,13 @@ bool JvmHost::setCardDetails(const std::vector<std::string>& card) {
     });
 }
 
+bool JvmHost::warmUp() {
+    return control("warmUp", "()V", [](JNIEnv* env, jclass cls, jmethodID id) { env->CallStaticVoidMethod(cls, id); });
+}
+
 bool JvmHost::awaitIdle(int timeoutMillis) {
+    // A platform still starting has nothing of ours in flight.
+    if (JniEnvironment::isStartPending()) return true;
     bool idle = false;
     bool called = control("awaitIdle", "(J)Z", [&](JNIEnv* env, jclass cls, jmethodID id) {
         idle = env->CallStaticBooleanMethod(cls, id, static_cast<jlong>(timeoutMillis)) == JNI_TRUE;

@@ -17,6 +17,13 @@ public:
     static bool start(const std::string& jarPath, const std::map<std::string, std::string>& settings = {},
                       const std::vector<std::string>& extraOptions = {});
     static bool isStarted();
+    // For a start on a thread of its own: the bridge's calls from other threads wait (queued
+    // calls move on from tick to tick) from holdCallsUntilStarted() until releaseCalls();
+    // the starting thread calls claimStart() first, so its own calls go through.
+    static void holdCallsUntilStarted();
+    static void claimStart();
+    static void releaseCalls();
+    static bool isStartPending();
     // Sets one of the platform's settings after the start (the "zedezada.<key>" property),
     // for values known only later, such as the address of a service started alongside.
     static bool setSetting(const std::string& key, const std::string& value);
@@ -29,6 +36,8 @@ public:
     static bool setContactsFile(const std::string& path);
     // Name, number, expiry month, expiry year, CVC, zip.
     static bool setCardDetails(const std::vector<std::string>& card);
+    // Loads, on the calling thread, what the first calls from the main thread use.
+    static bool warmUp();
     // Waits for the platform's own threads to finish what they started.
     static bool awaitIdle(int timeoutMillis);
     // Test mode ("recordCalls"): each call as its name followed by its arguments.

@@ -9,6 +9,8 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/TransitionSlideIn.h"
 
+#include <utility>
+
 using engine::Log;
 using engine::LogLevel;
 
@@ -131,7 +133,8 @@ void SceneManager::changeToScene(_UIScene* scene, TransitionType transition, boo
         break;
     }
 
-    if (storeHistory && self->activeScene) {
+    const bool pushed = storeHistory && self->activeScene;
+    if (pushed) {
         Globals* globals = Globals::getInstance();
         SceneState state;
         state.type = self->activeScene->sceneType;
@@ -143,14 +146,22 @@ void SceneManager::changeToScene(_UIScene* scene, TransitionType transition, boo
         self->backStack.push_back(state);
     }
 
-    std::string breadcrumb = std::string("@@@ ") + sceneTypeName(scene->sceneType) + " ==> " + transitionName;
-    Log::printf(LogLevel::Info, "%s", breadcrumb.c_str());
-    PlatformBridge::addLogToCrashlytics(breadcrumb);
+    // Out of memory from here on leaves the screen that is shown, and the back stack, as they were.
+    engine::WeakPtr<_UIScene> previous = self->activeScene;
+    try {
+        std::string breadcrumb = std::string("@@@ ") + sceneTypeName(scene->sceneType) + " ==> " + transitionName;
+        Log::printf(LogLevel::Info, "%s", breadcrumb.c_str());
+        PlatformBridge::addLogToCrashlytics(breadcrumb);
 
-    self->activeScene = scene;
-    auto& director = engine::Director::getInstance();
-    if (!director.getRunningScene()) director.runWithScene(presentation.get());
-    else director.replaceScene(presentation.get());
+        self->activeScene = scene;
+        auto& director = engine::Director::getInstance();
+        if (!director.getRunningScene()) director.runWithScene(presentation.get());
+        else director.replaceScene(presentation.get());
+    } catch (...) {
+        self->activeScene = previous;
+        if (pushed) self->backStack.pop_back();
+        throw;
+    }
 }
 
 void SceneManager::goBackToPreviousScene() {
@@ -159,15 +170,26 @@ void SceneManager::goBackToPreviousScene() {
         Log::printf(LogLevel::Error, "Error: @SceneManager::goBackToPreviousScene() - No scenes to go back to!");
         return;
     }
-    SceneState entry = self->backStack.back();
+    SceneState entry = std::move(self->backStack.back());
     self->backStack.pop_back();
     Globals* globals = Globals::getInstance();
-    globals->eventID = entry.eventID;
-    globals->eventName = entry.eventName;
-    globals->recipientEmail = entry.recipientEmail;
-    globals->inboxUserName = entry.inboxUserName;
-    globals->currentEvent = entry.event;
-    changeToScene(static_cast<SceneType>(entry.type), TRANSITION_SLIDE_LEFT, false);
+    // Swapped, not copied: when the earlier screen cannot be built (out of memory) the session and
+    // the back stack are put back as they were, without allocating.
+    auto swapSession = [globals](SceneState& state) noexcept {
+        std::swap(globals->eventID, state.eventID);
+        std::swap(globals->eventName, state.eventName);
+        std::swap(globals->recipientEmail, state.recipientEmail);
+        std::swap(globals->inboxUserName, state.inboxUserName);
+        std::swap(globals->currentEvent, state.event);
+    };
+    swapSession(entry);
+    try {
+        changeToScene(static_cast<SceneType>(entry.type), TRANSITION_SLIDE_LEFT, false);
+    } catch (...) {
+        swapSession(entry);
+        self->backStack.push_back(std::move(entry)); // room left by the pop: no allocation
+        throw;
+    }
 }
 
 SceneType SceneManager::getPreviousSceneType() {

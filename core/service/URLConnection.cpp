@@ -146,31 +146,38 @@ bool URLConnection::send(Ref* sender, std::string url, std::string body, Callbac
     if (bodyParams) connection->bodyParams = *bodyParams;
     if (!loadingText.empty()) connection->loadingMessage = LoadingMessage::showWithMessage(nullptr, loadingText);
 
-    URLConnection* raw = connection.get();
-    engine::Director::getInstance().getScheduler().scheduleOnce([raw](float) { raw->timeout(); }, raw, kTimeoutSeconds,
-                                                                kTimeoutKey);
-    connection->sender = sender ? sender : static_cast<Ref*>(SceneManager::getActiveScene());
+    try {
+        URLConnection* raw = connection.get();
+        engine::Director::getInstance().getScheduler().scheduleOnce([raw](float) { raw->timeout(); }, raw,
+                                                                    kTimeoutSeconds, kTimeoutKey);
+        connection->sender = sender ? sender : static_cast<Ref*>(SceneManager::getActiveScene());
 
-    if (useBaseAddress) {
-        url = getBaseAddress() + url;
-        body += commonParameters();
-    }
+        if (useBaseAddress) {
+            url = getBaseAddress() + url;
+            body += commonParameters();
+        }
 
-    HttpRequest request;
-    request.url = url;
-    request.headers = headers;
-    if (body.empty()) {
-        request.method = HttpRequest::Method::GET;
-    } else {
-        request.method = HttpRequest::Method::POST;
-        request.body.assign(body.begin(), body.end());
-        // The HTTP client would label an untyped body as a form; the service gets only the caller's lines.
-        if (!hasHeader(headers, "content-type")) request.headers.push_back("Content-Type:");
+        HttpRequest request;
+        request.url = url;
+        request.headers = headers;
+        if (body.empty()) {
+            request.method = HttpRequest::Method::GET;
+        } else {
+            request.method = HttpRequest::Method::POST;
+            request.body.assign(body.begin(), body.end());
+            // The HTTP client would label an untyped body as a form; the service gets only the caller's lines.
+            if (!hasHeader(headers, "content-type")) request.headers.push_back("Content-Type:");
+        }
+        Log::printf(LogLevel::Info, "HTTP Request = %s%s", url.c_str(), forLog(body).c_str());
+        s_lastSent = connection.get();
+        connection->transferId = engine::HttpClient::getInstance().send(
+            std::move(request),
+            [connection](const HttpResponse& response) { connection->onHttpRequestCompleted(&response); });
+    } catch (...) {
+        // Nothing went out: the notice must not stay up with no request to take it away.
+        connection->hideLoadingNotice();
+        throw;
     }
-    Log::printf(LogLevel::Info, "HTTP Request = %s%s", url.c_str(), forLog(body).c_str());
-    s_lastSent = connection.get();
-    connection->transferId = engine::HttpClient::getInstance().send(
-        std::move(request), [connection](const HttpResponse& response) { connection->onHttpRequestCompleted(&response); });
     return true;
 }
 

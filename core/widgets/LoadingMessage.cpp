@@ -4,8 +4,11 @@
 #include "widgets/Button.h"
 #include "widgets/TextLabel.h"
 
+#include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+
+#include <new>
 
 using namespace engine;
 
@@ -35,11 +38,17 @@ RefPtr<LoadingMessage> LoadingMessage::showWithMessage(Node* scene, const std::s
 
 void LoadingMessage::remove() {
     RefPtr<LoadingMessage> protector(this);
-    setVisible(false); // blocks nothing even if taking it away fails for want of memory
-    if (layer) {
-        layer->removeFromParent();
-        layer = nullptr;
-        text = nullptr;
+    // Hidden first: taking nodes away can run out of memory, and a hidden notice blocks nothing
+    // (it then goes with its screen).
+    setVisible(false);
+    try {
+        if (layer) {
+            layer->removeFromParent();
+            layer = nullptr;
+            text = nullptr;
+        }
+        removeFromParent();
+    } catch (const std::bad_alloc&) {
+        engine::Log::printf(engine::LogLevel::Error, "Error: @LoadingMessage::remove() - out of memory, left hidden");
     }
-    removeFromParent();
 }

@@ -348,9 +348,14 @@ std::uint64_t HttpClient::send(HttpRequest request, Callback callback) {
     {
         std::lock_guard lock(m_state->mutex);
         id = ++m_state->nextId;
-        m_state->callbacks.emplace(id, carryFaultScope(std::move(callback)));
-        if (!m_worker) m_worker = std::make_unique<Worker>(m_state);
-        m_worker->enqueue(id, std::move(request));
+        auto entry = m_state->callbacks.emplace(id, carryFaultScope(std::move(callback))).first;
+        try {
+            if (!m_worker) m_worker = std::make_unique<Worker>(m_state);
+            m_worker->enqueue(id, std::move(request));
+        } catch (...) {
+            m_state->callbacks.erase(entry); // never sent: nothing may wait for it
+            throw;
+        }
     }
     return id;
 }

@@ -16,23 +16,46 @@ HostStartup::~HostStartup() {
     stop();
 }
 
-void HostStartup::begin(const HostOptions& options, const std::string& writablePath) {
+void HostStartup::begin(const HostOptions& options, const std::string& writablePath, const std::string& assetFolder) {
     m_serviceURL = options.serviceURL;
+    std::shared_future<std::string> embeddedAddress;
     if (m_serviceURL.empty()) {
         m_embedded = std::make_unique<server::ServiceHost>();
         // Absolute: nothing that changes the working folder (the JVM may, while it starts
         // alongside) can send the service's files elsewhere.
         std::error_code error;
+        m_demoCardFolder = std::filesystem::absolute(assetFolder + "/demo-cards", error).string();
+        if (error) m_demoCardFolder = assetFolder + "/demo-cards";
+        m_embedded->setPreparedCardFolder(m_demoCardFolder);
         m_serviceFolder = std::filesystem::absolute(writablePath + "service", error).string();
         if (error) m_serviceFolder = writablePath + "service";
+        embeddedAddress = m_embeddedAddress.get_future().share();
         m_serviceThread = std::thread([this] {
-            m_serviceURL = m_embedded->start("127.0.0.1", 0, m_serviceFolder);
+            std::string url;
+            try {
+                url = m_embedded->start("127.0.0.1", 0, m_serviceFolder);
+            } catch (const std::exception& e) {
+                Log::printf(LogLevel::Error, "Error: @HostStartup::begin() - the embedded service: %s", e.what());
+            }
+            m_serviceURL = url;
             m_servicePort = m_embedded->port();
+            m_embeddedAddress.set_value(url);
         });
     }
-    // The JVM does not need the embedded service's address to start; it gets it in finish().
-    m_platformThread = std::thread([this, headless = options.headless, writablePath, url = options.serviceURL] {
-        m_platformError = m_platform.start(headless, writablePath, url);
+    // The JVM does not need the embedded service's address to start; it is set before the
+    // platform layer takes calls.
+    JvmHost::holdCallsUntilStarted();
+    m_platformThread = std::thread([this, headless = options.headless, writablePath, url = options.serviceURL,
+                                    embeddedAddress] {
+        JvmHost::claimStart();
+        if (auto error = m_platform.start(headless, writablePath, url)) {
+            Log::printf(LogLevel::Error, "Error: @main() - the platform layer did not start: %s", error->c_str());
+        } else if (embeddedAddress.valid()) {
+            std::string address = embeddedAddress.get();
+            if (!address.empty() && !JvmHost::setSetting("serviceUrl", address))
+                Log::printf(LogLevel::Error, "Error: @main() - the platform layer did not take the service address");
+        }
+        JvmHost::releaseCalls();
         JvmHost::detachCurrentThread();
     });
 }
@@ -42,15 +65,17 @@ void HostStartup::join() {
     if (m_platformThread.joinable()) m_platformThread.join();
 }
 
+bool HostStartup::awaitPlatform() {
+    bool pending = JvmHost::isStartPending();
+    if (m_platformThread.joinable()) m_platformThread.join();
+    return pending;
+}
+
 std::optional<std::string> HostStartup::finish(const HostOptions& options) {
-    join();
-    if (m_platformError)
-        Log::printf(LogLevel::Error, "Error: @main() - the platform layer did not start: %s", m_platformError->c_str());
+    if (m_serviceThread.joinable()) m_serviceThread.join();
     if (m_embedded) {
         if (m_serviceURL.empty()) return std::string("the embedded service could not start (see the log)");
         Log::printf(LogLevel::Info, "Embedded service at %s", m_serviceURL.c_str());
-        if (!m_platformError && !JvmHost::setSetting("serviceUrl", m_serviceURL))
-            Log::printf(LogLevel::Error, "Error: @main() - the platform layer did not take the service address");
     }
     std::map<std::string, std::string> hostSettings = {{"SERVICE_BASE_URL", m_serviceURL}};
     if (m_embedded) {
@@ -78,6 +103,7 @@ std::string HostStartup::setEmbeddedServiceRunning(bool on) {
     if (m_embedded->isRunning()) return "";
     // A fresh host on the same address and data, as after a restart of the service.
     m_embedded = std::make_unique<server::ServiceHost>();
+    m_embedded->setPreparedCardFolder(m_demoCardFolder);
     if (m_embedded->start("127.0.0.1", m_servicePort, m_serviceFolder).empty())
         return "the embedded service did not start again on port " + std::to_string(m_servicePort);
     return "";

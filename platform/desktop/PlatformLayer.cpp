@@ -29,6 +29,7 @@ std::optional<std::string> PlatformLayer::start(bool headless, const std::string
                         options))
         return std::string("the Java VM did not start");
     engine::Log::printf(engine::LogLevel::Info, "Platform layer started (%s)", jar.c_str());
+    JvmHost::warmUp();
     return std::nullopt;
 }
 

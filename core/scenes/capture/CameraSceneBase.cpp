@@ -153,14 +153,7 @@ void CameraSceneBase::prepareToSend() {
 }
 
 void CameraSceneBase::endPreparation() {
-    if (engine::RefPtr<LoadingMessage> notice = std::move(loadingMessage)) {
-        try {
-            notice->remove();
-        } catch (const std::bad_alloc&) {
-            // Hidden already: it blocks nothing and goes with the screen.
-            ENGINE_LOG_ERROR("Error: @CameraSceneBase::endPreparation() - the notice stays hidden, out of memory");
-        }
-    }
+    if (engine::RefPtr<LoadingMessage> notice = std::move(loadingMessage)) notice->remove();
     cardLayer->setPositionY(card.navBarHeight);
     composedCard = nullptr;
     scaledCard = nullptr;

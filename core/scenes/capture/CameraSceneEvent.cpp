@@ -19,6 +19,7 @@
 #include "engine/render/TextureCache.h"
 
 #include <cmath>
+#include <new>
 
 using engine::Color4B;
 using engine::Size;
@@ -249,31 +250,57 @@ std::string CameraSceneEvent::uploadQuery(const std::string& cardBytes) {
     return query;
 }
 
+namespace {
+
+void showSendFailure() {
+    UIMessageBox::createMessageBox(
+        nullptr, "Failed to send!",
+        "Your Quillet failed to send. Please check your network connection then try again later", 1, "Okay");
+}
+
+} // namespace
+
 void CameraSceneEvent::SendMemo() {
     if (sent) return;
     sent = true;
-    std::string path = writablePath(kCardFile);
-    auto& files = engine::FileUtils::getInstance();
-    auto data = files.isFileExist(path) ? files.getDataFromFile(path)
-                                        : engine::Result<std::vector<std::uint8_t>>::failure("missing");
-    if (!data.ok()) {
-        ENGINE_LOG_ERROR("Error: no image data was saved before sending the memo! Aborting the send memo.");
-        sent = false; // nothing went out: composing the card again may send it
-        return;
+    try {
+        std::string path = writablePath(kCardFile);
+        auto& files = engine::FileUtils::getInstance();
+        if (!files.isFileExist(path)) {
+            ENGINE_LOG_ERROR("Error: no image data was saved before sending the memo! Aborting the send memo.");
+            sent = false; // nothing went out: composing the card again may send it
+            return;
+        }
+        auto data = files.getDataFromFile(path);
+        if (!data.ok()) {
+            // The card is there but could not be read: the user is told, and may confirm again.
+            ENGINE_LOG_ERROR("Error: no image data was saved before sending the memo! Aborting the send memo.");
+            sent = false;
+            showSendFailure();
+            return;
+        }
+        std::string bytes(data.value().begin(), data.value().end());
+        Globals* globals = Globals::getInstance();
+        if (globals->eventID.empty()) {
+            globals->eventID = "0";
+            globals->eventName = "";
+        }
+        std::string url = URLConnection::getBaseAddress() + kUploadPath + uploadQuery(bytes);
+        std::vector<std::string> headers = {"Content-Type: application/octet-stream",
+                                            "Content-Length: " + std::to_string(bytes.size())};
+        bool wentOut = URLConnection::sendRequestWithHeaders(
+            this, url, bytes, [this](ResponsePackage package) { PostMemo(std::move(package)); }, headers,
+            "Sending Quillet", false, true);
+        if (!wentOut) sent = false; // nothing left the device: the user may confirm again
+    } catch (const std::bad_alloc&) {
+        // Out of memory before the card went out: a failed send the user can try again.
+        ENGINE_LOG_ERROR("Error: @CameraSceneEvent::SendMemo() - out of memory");
+        sent = false;
+        try {
+            showSendFailure();
+        } catch (const std::bad_alloc&) {
+        }
     }
-    std::string bytes(data.value().begin(), data.value().end());
-    Globals* globals = Globals::getInstance();
-    if (globals->eventID.empty()) {
-        globals->eventID = "0";
-        globals->eventName = "";
-    }
-    std::string url = URLConnection::getBaseAddress() + kUploadPath + uploadQuery(bytes);
-    std::vector<std::string> headers = {"Content-Type: application/octet-stream",
-                                        "Content-Length: " + std::to_string(bytes.size())};
-    bool wentOut = URLConnection::sendRequestWithHeaders(
-        this, url, bytes, [this](ResponsePackage package) { PostMemo(std::move(package)); }, headers,
-        "Sending Quillet", false, true);
-    if (!wentOut) sent = false; // nothing left the device: the user may confirm again
 }
 
 void CameraSceneEvent::PostMemo(ResponsePackage package) {
@@ -283,16 +310,19 @@ void CameraSceneEvent::PostMemo(ResponsePackage package) {
               Utils::isEqual(value["stat"].asString(), "OK");
     if (ok) {
         engine::RefPtr<CameraSceneEvent> protector(this);
-        SceneManager::goBackToPreviousScene();
+        try {
+            SceneManager::goBackToPreviousScene();
+        } catch (const std::bad_alloc&) {
+            // The card is on the service: the user hears so here, and cannot send it twice.
+            ENGINE_LOG_ERROR("Error: @CameraSceneEvent::PostMemo() - out of memory going back");
+        }
+        releaseSelf(); // first: the box below may fail for want of memory too
         UIMessageBox::createMessageBox(nullptr, "Success!", "Your Quillet has been sent", 1, "Close");
-        releaseSelf();
         return;
     }
     // The card stays: the user can confirm the send again.
     sent = false;
-    UIMessageBox::createMessageBox(
-        nullptr, "Failed to send!",
-        "Your Quillet failed to send. Please check your network connection then try again later", 1, "Okay");
+    showSendFailure();
 }
 
 // --- Social share ----------------------------------------------------------------------------
@@ -308,13 +338,28 @@ void CameraSceneEvent::shareWithFriends(IButton*) {
 }
 
 void CameraSceneEvent::prepareSocialShareImage() {
+    try {
+        composeSocialShareImage();
+    } catch (const std::bad_alloc&) {
+        // Out of memory before the save went out: "Share with Friends" may be pressed again.
+        ENGINE_LOG_ERROR("failed to save the signature to a file");
+        socialCanvas = nullptr;
+        socialImageRequested = false;
+    }
+}
+
+void CameraSceneEvent::composeSocialShareImage() {
     std::string path = writablePath(kCardFile);
     if (!engine::FileUtils::getInstance().isFileExist(path)) {
         ENGINE_LOG_ERROR("Error: unable to find the generated Quillet image");
         return;
     }
     engine::RefPtr<engine::Texture> cardTexture = Utils::loadTexture(path);
-    if (!cardTexture) return;
+    if (!cardTexture) {
+        // Unread, nothing was started: "Share with Friends" may be pressed again.
+        socialImageRequested = false;
+        return;
+    }
     engine::RefPtr<engine::Texture> sidebar = SidebarManager::getInstance()->getSidebarTexture();
 
     auto cardSprite = engine::Sprite::createWithTexture(cardTexture.get());
@@ -354,7 +399,10 @@ void CameraSceneEvent::prepareSocialShareImage() {
                                                    self->preparedSocialShareImage(texture, saved);
                                            });
     }
-    if (!started) ENGINE_LOG_ERROR("failed to save the signature to a file");
+    if (!started) {
+        ENGINE_LOG_ERROR("failed to save the signature to a file");
+        socialCanvas = nullptr;
+    }
 }
 
 void CameraSceneEvent::preparedSocialShareImage(engine::RenderTexture*, const std::string& path) {
@@ -364,7 +412,11 @@ void CameraSceneEvent::preparedSocialShareImage(engine::RenderTexture*, const st
         ENGINE_LOG_ERROR("Error: unable to find the generated Quillet image");
         return;
     }
-    if (Utils::loadTexture(path)) PlatformBridge::shareImageOnSocialMedia(kSocialFile);
+    try {
+        if (Utils::loadTexture(path)) PlatformBridge::shareImageOnSocialMedia(kSocialFile);
+    } catch (const std::bad_alloc&) {
+        ENGINE_LOG_ERROR("Error: unable to find the generated Quillet image");
+    }
 }
 
 // --- Leaving ---------------------------------------------------------------------------------

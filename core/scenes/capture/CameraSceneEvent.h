@@ -78,4 +78,6 @@ private:
     void releaseSelf();
     engine::RefPtr<CameraSceneEvent> selfHold; // alive while the signature pad stands in for it
     engine::RefPtr<engine::RenderTexture> socialCanvas;
+    // The social picture's composition, which prepareSocialShareImage guards.
+    void composeSocialShareImage();
 };

@@ -22,13 +22,6 @@
 #include <iostream>
 #include <sstream>
 
-#if defined(__SANITIZE_ADDRESS__)
-// Leaks are checked here (the point of running under the sanitizer), except what the Java VM keeps
-// until the process ends: its own allocations and those of the jar's unzipping.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjvm.so\nleak:libzip.so\nleak:inflateInit2_\n";
-}
-#endif
 
 namespace {
 

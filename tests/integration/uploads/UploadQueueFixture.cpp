@@ -32,7 +32,7 @@
 #if defined(__SANITIZE_ADDRESS__)
 // What the Java VM keeps until the process ends is its own; ours still counts.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjvm.so\nleak:libjava.so\nleak:libzip.so\nleak:libnio.so\nleak:libnet.so\n";
+    return "leak:libjvm.so\nleak:libjava.so\nleak:libzip.so\nleak:libnio.so\nleak:libnet.so\nleak:inflateInit2_\n";
 }
 #endif
 

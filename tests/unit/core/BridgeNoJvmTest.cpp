@@ -1,6 +1,7 @@
 // The device bridge without a Java VM, and the parts of it that need none: the price table,
 // the records, delegate bookkeeping and the main-thread deliveries.
 #include "bridge/AndroidBridge.h"
+#include "bridge/JniEnvironment.h"
 #include "bridge/CameraCaptureDelegate.h"
 #include "bridge/ContactRetrieverDelegate.h"
 #include "bridge/EmailSenderDelegate.h"
@@ -17,11 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -150,6 +154,41 @@ TEST_F(BridgeNoJvmTest, EveryOperationWithoutTheVmLogsAndDoesNothing) {
     EXPECT_EQ(bridge->emailDelegate, &mail);
     EXPECT_EQ(bridge->ftpDelegate, &ftp);
     EXPECT_EQ(bridge->checkoutDelegate, &checkout);
+}
+
+// A host starting the VM on a thread of its own: queued calls move on from tick to tick without
+// blocking a frame, direct calls wait for the start, the starting thread's own calls go through.
+TEST_F(BridgeNoJvmTest, CallsMadeWhileTheVmStartsWaitForIt) {
+    JniEnvironment::holdUntilStarted();
+    {
+        LogCapture log;
+        PlatformBridge::addLogToCrashlytics("@@@ Login_Scene ==> None");
+        EXPECT_EQ(log.count("Error: Java VM not yet initialized!"), 0) << "a start on its way counts as a VM";
+        for (int tick = 0; tick < 3; ++tick) {
+            EXPECT_EQ(engine::MainThread::drain(), 1);
+            EXPECT_EQ(engine::MainThread::pendingCount(), 1) << "the call was dropped or made before the start";
+        }
+        EXPECT_EQ(log.count("Error: Java VM not yet initialized!"), 0);
+    }
+    std::atomic<bool> released{false};
+    std::atomic<bool> starterWaited{true};
+    std::thread starter([&] {
+        JniEnvironment::claimStart();
+        starterWaited = JniEnvironment::getJavaVM() != nullptr; // returns at once: no VM yet
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        released = true;
+        JniEnvironment::releaseHeld(); // the start failed: no VM
+    });
+    LogCapture log;
+    EXPECT_FALSE(PlatformBridge::hasNetworkConnection());
+    EXPECT_TRUE(released) << "a direct call went on before the start was over";
+    starter.join();
+    EXPECT_FALSE(starterWaited);
+    EXPECT_FALSE(JniEnvironment::isStartPending());
+    // The queued call is made on the next tick; with no VM it fails as any call does.
+    EXPECT_EQ(engine::MainThread::drain(), 1);
+    EXPECT_EQ(engine::MainThread::pendingCount(), 0);
+    EXPECT_EQ(log.count("Error: Java VM not yet initialized!"), 2);
 }
 
 TEST_F(BridgeNoJvmTest, ALaterStartReplacesTheDelegateAndOnlyItIsAnswered) {

@@ -14,6 +14,14 @@ final class CrashLog {
 
     private CrashLog() {}
 
+    /** Loads the classes a line needs, without writing one. */
+    static void warmUp() {
+        Path file = PlatformConfig.crashLogFile();
+        String line = Instant.now() + " " + file.getFileName().toString().replace("\r", " ").replace("\n", " ") + "\n";
+        line.getBytes(StandardCharsets.UTF_8);
+        if (file.getParent() != null) Files.isDirectory(file.getParent());
+    }
+
     static synchronized void append(String text) {
         Path file = PlatformConfig.crashLogFile();
         String line = Instant.now() + " " + text.replace("\r", " ").replace("\n", " ") + "\n";

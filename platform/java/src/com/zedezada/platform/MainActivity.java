@@ -160,6 +160,15 @@ public final class MainActivity {
     /** Waits until the platform's threads have nothing left to do (or the time runs out). */
     public static boolean awaitIdle(long timeoutMillis) { return Workers.awaitIdle(timeoutMillis); }
 
+    /**
+     * Loads what the first calls from the engine's main thread use (the idle wait, the crash log),
+     * on the thread that started the VM, so that no frame pays for it. Writes nothing.
+     */
+    public static void warmUp() {
+        Workers.awaitIdle(0);
+        CrashLog.warmUp();
+    }
+
     /** Test mode: the calls received so far, each "name" then its arguments, separated by U+001F. */
     public static String[] takeRecordedCalls() { return CallRecorder.take(); }
 }

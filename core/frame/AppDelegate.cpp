@@ -24,6 +24,10 @@ AppDelegate::AppDelegate() {
 
 AppDelegate::~AppDelegate() { PlatformBridge::destroyInstance(); }
 
+std::vector<std::string> AppDelegate::firstScreenPictures() {
+    return {"dm_bg.jpg", "dm_titleLarge.png", "dm_dialogBox.png", "dm_forgotPassword.png"};
+}
+
 engine::ContextAttributes AppDelegate::contextAttributes() const { return {8, 8, 8, 8, 24, 8}; }
 
 bool AppDelegate::applicationDidFinishLaunching() {

@@ -2,6 +2,9 @@
 
 #include "engine/app/Application.h"
 
+#include <string>
+#include <vector>
+
 // The application object: the engine calls it when launching has finished, when the app
 // goes to the background and comes back, and when the screen changes size.
 class AppDelegate : public engine::Application {
@@ -14,6 +17,9 @@ public:
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
     void applicationScreenSizeChanged(int width, int height) override;
+
+    // The pictures the first screen (login) shows: a host may decode them while it makes the view.
+    static std::vector<std::string> firstScreenPictures();
 
     // The key of the once-a-second session tick.
     static constexpr const char* kGlobalsTickKey = "g4xisc0kscwgp1";

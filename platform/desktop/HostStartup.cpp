@@ -16,7 +16,7 @@ HostStartup::~HostStartup() {
     stop();
 }
 
-void HostStartup::begin(const HostOptions& options, const std::string& writablePath) {
+void HostStartup::begin(const HostOptions& options, const std::string& writablePath, const std::string& assetFolder) {
     m_serviceURL = options.serviceURL;
     std::shared_future<std::string> embeddedAddress;
     if (m_serviceURL.empty()) {
@@ -24,6 +24,9 @@ void HostStartup::begin(const HostOptions& options, const std::string& writableP
         // Absolute: nothing that changes the working folder (the JVM may, while it starts
         // alongside) can send the service's files elsewhere.
         std::error_code error;
+        m_demoCardFolder = std::filesystem::absolute(assetFolder + "/demo-cards", error).string();
+        if (error) m_demoCardFolder = assetFolder + "/demo-cards";
+        m_embedded->setPreparedCardFolder(m_demoCardFolder);
         m_serviceFolder = std::filesystem::absolute(writablePath + "service", error).string();
         if (error) m_serviceFolder = writablePath + "service";
         embeddedAddress = m_embeddedAddress.get_future().share();
@@ -100,6 +103,7 @@ std::string HostStartup::setEmbeddedServiceRunning(bool on) {
     if (m_embedded->isRunning()) return "";
     // A fresh host on the same address and data, as after a restart of the service.
     m_embedded = std::make_unique<server::ServiceHost>();
+    m_embedded->setPreparedCardFolder(m_demoCardFolder);
     if (m_embedded->start("127.0.0.1", m_servicePort, m_serviceFolder).empty())
         return "the embedded service did not start again on port " + std::to_string(m_servicePort);
     return "";

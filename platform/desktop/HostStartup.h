@@ -24,7 +24,8 @@ public:
     HostStartup(const HostStartup&) = delete;
     HostStartup& operator=(const HostStartup&) = delete;
 
-    void begin(const HostOptions& options, const std::string& writablePath);
+    // assetFolder: where the embedded service finds the demonstration cards the build prepared.
+    void begin(const HostOptions& options, const std::string& writablePath, const std::string& assetFolder);
     // Waits for the service and writes the host settings. The error text when the embedded
     // service could not start.
     std::optional<std::string> finish(const HostOptions& options);
@@ -45,6 +46,7 @@ private:
 
     std::unique_ptr<server::ServiceHost> m_embedded;
     std::string m_serviceFolder;
+    std::string m_demoCardFolder;
     int m_servicePort = 0;
     std::string m_serviceURL;
     PlatformLayer m_platform;

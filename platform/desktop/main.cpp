@@ -4,6 +4,7 @@
 #include "HostStartup.h"
 #include "HostOptions.h"
 #include "PlatformLayer.h"
+#include "StartupPictures.h"
 
 #include "frame/AppDelegate.h"
 #include "frame/SceneManager.h"
@@ -133,7 +134,10 @@ int main(int argc, char** argv) {
 
     // The service and the JVM come up on their own threads while the GL context starts here.
     HostStartup startup;
-    startup.begin(options, files.getWritablePath());
+    startup.begin(options, files.getWritablePath(), assetFolder(options));
+    // So are the first screen's pictures decoded.
+    StartupPictures pictures;
+    pictures.begin(AppDelegate::firstScreenPictures());
 
     AppDelegate app;
     auto& director = engine::Director::getInstance();
@@ -150,6 +154,7 @@ int main(int argc, char** argv) {
             director.setContext(nullptr);
             return 1;
         }
+        pictures.finish();
         app.applicationDidFinishLaunching();
         if (driver) {
             auto hooks = startup.platform().driverHooks();
@@ -180,6 +185,7 @@ int main(int argc, char** argv) {
             director.setContext(nullptr);
             return 1;
         }
+        pictures.finish();
         app.applicationDidFinishLaunching();
         runWindowLoop(*window.value(), app);
         if (startup.awaitPlatform()) engine::MainThread::drain();

@@ -5,12 +5,19 @@
 #include "FileStore.h"
 #include "ImageCodec.h"
 #include "Schema.h"
+#include "ServerLog.h"
 #include "Service.h"
 #include "TextPainter.h"
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace server {
 
@@ -44,22 +51,63 @@ Canvas drawCard(int n, TextPainter& text) {
     return c;
 }
 
+// A prepared card is taken only when it looks like a whole JPEG of a sane size; a folder
+// with any card missing or broken is not used at all.
+bool isPreparedCard(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (info.st_size < 4 || info.st_size > (1 << 20)) return false;
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[3] = {}, tail[2] = {};
+    in.read(reinterpret_cast<char*>(head), 3);
+    in.seekg(-2, std::ios::end);
+    in.read(reinterpret_cast<char*>(tail), 2);
+    return in && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF && tail[0] == 0xFF && tail[1] == 0xD9;
+}
+
+std::optional<std::vector<std::string>> preparedCards(const std::string& folder) {
+    if (folder.empty()) return std::nullopt;
+    std::vector<std::string> paths;
+    for (int n = 0; n < DemoContent::cardCount; ++n) {
+        std::string path = folder + "/" + DemoContent::preparedFileName(n);
+        if (!isPreparedCard(path)) {
+            ServerLog::warn("no prepared demonstration cards in " + folder + ": drawing them");
+            return std::nullopt;
+        }
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+} // namespace
+
 // The cards are the same for every new database: drawn and encoded once per process and
 // kept, so later seeds (a service restarted, another data folder) only write them.
-const std::vector<std::string>& encodedCards() {
+const std::vector<std::string>& DemoContent::encodedCards() {
     static std::mutex mutex;
     static std::vector<std::string> cards;
     std::lock_guard<std::mutex> lock(mutex);
     if (cards.empty()) {
         TextPainter text;
-        for (int n = 0; n < DemoContent::cardCount; ++n) cards.push_back(ImageCodec::encodeJpeg(drawCard(n, text), 85));
+        for (int n = 0; n < cardCount; ++n) cards.push_back(ImageCodec::encodeJpeg(drawCard(n, text), 85));
     }
     return cards;
 }
 
-} // namespace
+std::string DemoContent::preparedFileName(int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "demo-card-%02d.jpg", n + 1);
+    return name;
+}
 
-void DemoContent::seed(Database& db, FileStore& files) {
+void DemoContent::writePrepared(const std::string& folder) {
+    FileStore::makeDirectory(folder);
+    const auto& cards = encodedCards();
+    for (int n = 0; n < cardCount; ++n)
+        FileStore::writeAtomic(folder + "/" + preparedFileName(n), cards[static_cast<std::size_t>(n)]);
+}
+
+void DemoContent::seed(Database& db, FileStore& files, const std::string& preparedFolder) {
     std::int64_t eventID = 0;
     {
         Statement st = db.prepare("SELECT e.id, (SELECT COUNT(*) FROM event_images i WHERE i.event_id = e.id)"
@@ -69,7 +117,11 @@ void DemoContent::seed(Database& db, FileStore& files) {
         eventID = st.integer(0);
     }
     std::vector<std::string> names;
-    for (const std::string& card : encodedCards()) names.push_back(files.store(card, "jpg"));
+    if (auto prepared = preparedCards(preparedFolder)) {
+        for (const std::string& path : *prepared) names.push_back(files.storeFileContent(path, "jpg"));
+    } else {
+        for (const std::string& card : encodedCards()) names.push_back(files.store(card, "jpg"));
+    }
     Transaction tx(db);
     for (int n = 0; n < cardCount; ++n) {
         db.prepare("INSERT INTO event_images (event_id, kind, idx, file, mime, sender_id, created)"

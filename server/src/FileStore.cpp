@@ -124,6 +124,22 @@ std::string FileStore::store(std::string_view bytes, const std::string& extensio
     return name;
 }
 
+std::string FileStore::storeFileContent(const std::string& sourcePath, const std::string& extension) {
+    std::string name = Crypto::randomHex(16) + "." + extension;
+    if (!isStoredName(name)) throw std::runtime_error("bad extension");
+    if (::link(sourcePath.c_str(), (m_filesDir + "/" + name).c_str()) == 0) {
+        syncPath(m_filesDir, O_RDONLY | O_DIRECTORY);
+        return name;
+    }
+    std::ifstream in(sourcePath, std::ios::binary);
+    if (!in) throw StorageError("cannot read " + sourcePath);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in && !in.eof()) throw StorageError("cannot read " + sourcePath);
+    writeAtomic(m_filesDir + "/" + name, bytes.view());
+    return name;
+}
+
 std::optional<std::string> FileStore::read(const std::string& name) const {
     if (!isStoredName(name)) {
         ServerLog::error("FileStore::read refused a malformed stored name");

@@ -22,6 +22,9 @@ public:
     // Writes bytes durably (temporary file, fsync, rename, fsync of the folder) under a new
     // name "<32 hex>.<extension>" and returns the name.
     std::string store(std::string_view bytes, const std::string& extension);
+    // Stores the content of a file that is never changed in place (prepared content) under a
+    // new name, as store() does: hard-linked when it is on the same file system, copied otherwise.
+    std::string storeFileContent(const std::string& sourcePath, const std::string& extension);
     std::optional<std::string> read(const std::string& name) const;
     void remove(const std::string& name) const;
     // Removes stored files that no committed row refers to (left by a crash between the

@@ -30,11 +30,11 @@ constexpr std::int64_t kSessionLifetime = 30LL * 24 * 3600;
 constexpr int kBusyRetries = 5;
 }
 
-Service::Service(const std::string& dataDir) : m_pool(dataDir + "/service.db"), m_files(dataDir) {
+Service::Service(const std::string& dataDir, const std::string& preparedCardFolder) : m_pool(dataDir + "/service.db"), m_files(dataDir) {
     {
         auto db = m_pool.borrow();
         Schema::migrate(*db);
-        DemoContent::seed(*db, m_files);
+        DemoContent::seed(*db, m_files, preparedCardFolder);
         std::set<std::string> referenced;
         for (const char* sql : {"SELECT file FROM event_images", "SELECT file FROM memos"}) {
             Statement st = db->prepare(sql);

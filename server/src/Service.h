@@ -36,7 +36,8 @@ public:
     };
     using Handler = std::function<ServiceReply(Service&, const ServiceRequest&, Database&)>;
 
-    explicit Service(const std::string& dataDir);
+    // preparedCardFolder: the demonstration cards made at build time ("" or missing: drawn).
+    explicit Service(const std::string& dataDir, const std::string& preparedCardFolder = {});
     ~Service();
 
     void setUrls(Urls urls) { m_urls = std::move(urls); }

@@ -13,6 +13,7 @@ struct ServiceHost::Impl {
     std::unique_ptr<Service> service;
     std::unique_ptr<HttpServer> http;
     HttpServer::Limits limits;
+    std::string preparedCardFolder;
     int port = 0;
     std::string host;
     mutable std::mutex mutex;
@@ -26,10 +27,12 @@ ServiceHost::~ServiceHost() { stop(); }
 
 void ServiceHost::setMaxConnectionsPerAddress(unsigned count) { m_impl->limits.maxConnectionsPerAddress = count; }
 
+void ServiceHost::setPreparedCardFolder(const std::string& folder) { m_impl->preparedCardFolder = folder; }
+
 std::string ServiceHost::start(const std::string& host, int port, const std::string& dataDir) {
     stop();
     try {
-        m_impl->service = std::make_unique<Service>(dataDir);
+        m_impl->service = std::make_unique<Service>(dataDir, m_impl->preparedCardFolder);
     } catch (const std::exception& e) {
         ServerLog::error(std::string("cannot open the data folder: ") + e.what());
         return std::string();

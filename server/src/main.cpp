@@ -21,11 +21,12 @@ void onSignal(int) { g_stop = 1; }
 
 int usage() {
     std::fprintf(stderr, "usage: zedezada-server [--host ADDRESS] [--port N] --data-dir DIR [--verbose]\n"
-                         "                       [--max-connections-per-address N]\n"
+                         "                       [--max-connections-per-address N] [--demo-cards DIR]\n"
                          "  --host      address to listen on (default 127.0.0.1)\n"
                          "  --port      TCP port, 0 for any free port (default 8080)\n"
                          "  --data-dir  folder for the database and files (created when missing)\n"
-                         "  --max-connections-per-address  open connections one client may hold (default 256)\n");
+                         "  --max-connections-per-address  open connections one client may hold (default 256)\n"
+                         "  --demo-cards  the demonstration cards the build prepared (default: the build's)\n");
     return 2;
 }
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     std::string host = "127.0.0.1", dataDir;
     int port = 8080;
     unsigned maxPerAddress = 0;
+    std::string demoCards = ZEDEZADA_DEMO_CARD_DIR;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -60,6 +62,10 @@ int main(int argc, char** argv) {
             long n = std::strtol(v, &end, 10);
             if (*end != '\0' || n < 1 || n > 1000000) return usage();
             maxPerAddress = static_cast<unsigned>(n);
+        } else if (arg == "--demo-cards") {
+            const char* v = next();
+            if (!v) return usage();
+            demoCards = v;
         } else if (arg == "--verbose") {
             server::ServerLog::setVerbose(true);
         } else {
@@ -79,6 +85,7 @@ int main(int argc, char** argv) {
     server::ServiceHost host_;
     g_host = &host_;
     if (maxPerAddress) host_.setMaxConnectionsPerAddress(maxPerAddress);
+    host_.setPreparedCardFolder(demoCards);
     std::string base = host_.start(host, port, dataDir);
     if (base.empty()) return 1;
     std::printf("%s\n", base.c_str());

@@ -24,6 +24,10 @@ public:
     // How many connections one client address may hold open at once (default 256);
     // more are closed as they arrive. Takes effect at the next start().
     void setMaxConnectionsPerAddress(unsigned count);
+    // The folder of demonstration cards the build prepared (the app's assets "demo-cards"),
+    // linked or copied into a new database's files; without it they are drawn at start.
+    // Takes effect at the next start().
+    void setPreparedCardFolder(const std::string& folder);
     // Stops serving and waits for running requests and the book renderer. Safe to repeat.
     void stop();
 

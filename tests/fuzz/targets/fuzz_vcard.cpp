@@ -5,7 +5,7 @@
 // start with a zero byte) a card written from the fuzz data in one of the usual vCard forms that
 // does not read back as the name, addresses and details it was written with.
 #include "FuzzInput.h"
-#include "JavaLineCoverage.h"
+#include "JavaBlockCoverage.h"
 
 #include "bridge/JniEnvironment.h"
 #include "bridge/JvmHost.h"
@@ -175,9 +175,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 void countOutcome(const Entries& entries) {
-    JavaLineCoverage::countOutcome(entries.size() < 16 ? entries.size() : 16);
+    JavaBlockCoverage::countOutcome(entries.size() < 16 ? entries.size() : 16);
     for (const Entry& e : entries)
-        JavaLineCoverage::countOutcome(17 + (e.name.empty() ? 0 : 1) + (e.email.empty() ? 0 : 2) +
+        JavaBlockCoverage::countOutcome(17 + (e.name.empty() ? 0 : 1) + (e.email.empty() ? 0 : 2) +
                                        (e.detail.empty() ? 0 : 4));
 }
 
@@ -195,7 +195,6 @@ void throughTheInviteRules(const Entries& entries, const std::string& file) {
 
 Entries checkFile(const std::string& file) {
     Entries entries = read(file);
-    JavaLineCoverage::setCounting(false);
     checkFields(entries, file);
     if (file.find("\r\n") != std::string::npos) expectSame(entries, file, replaced(file, "\r\n", "\n"), "with LF line ends");
     if (file.find('\n') != std::string::npos && file.find('\r') == std::string::npos)
@@ -203,7 +202,6 @@ Entries checkFile(const std::string& file) {
     if (file.compare(0, 3, "\xEF\xBB\xBF") != 0) expectSame(entries, file, "\xEF\xBB\xBF" + file, "with a byte order mark");
     expectSame(entries, file, foldedEverywhere(file), "folded everywhere");
     throughTheInviteRules(entries, file);
-    JavaLineCoverage::setCounting(true);
     countOutcome(entries);
     return entries;
 }
@@ -400,14 +398,20 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     g_folder = folder;
     std::atexit([] { std::filesystem::remove_all(g_folder); });
     if (!JvmHost::start(ZEDEZADA_PLATFORM_JAR, {{"writableDir", g_folder + "/"}, {"headless", "true"}},
-                        {JavaLineCoverage::agentOption(), "-XX:-UsePerfData", "-XX:ErrorFile=" + g_folder + "/hs_err.log"})) {
+                        {JavaBlockCoverage::agentOption(), "-XX:-UsePerfData", "-XX:ErrorFile=" + g_folder + "/hs_err.log"})) {
         std::fprintf(stderr, "fuzz_vcard: the Java VM did not start with %s\n", ZEDEZADA_PLATFORM_JAR);
         std::abort();
     }
     g.env = JniEnvironment::current();
     const char* readerClass = "com/zedezada/platform/VCardReader";
-    int lines = JavaLineCoverage::watch(g.env, readerClass); // before its nested classes load
-    std::fprintf(stderr, "fuzz_vcard: %d lines of the reader watched\n", lines);
+    int blocks = JavaBlockCoverage::watch(g.env, readerClass); // before its nested classes load
+    std::fprintf(stderr, "fuzz_vcard: %d blocks of the reader watched\n", blocks);
+    std::atexit([] {
+        std::fprintf(stderr, "fuzz_vcard: %d of %d blocks of the reader ran\n", JavaBlockCoverage::blocksReached(),
+                     JavaBlockCoverage::blocksWatched());
+        for (const std::string& block : JavaBlockCoverage::blocksNotReached())
+            std::fprintf(stderr, "  never ran: %s\n", block.c_str());
+    });
     g.reader = JniEnvironment::findClass(g.env, readerClass);
     jclass entry = JniEnvironment::findClass(g.env, "com/zedezada/platform/VCardReader$Entry");
     jclass list = JniEnvironment::findClass(g.env, "java/util/List");
@@ -427,6 +431,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    JavaBlockCoverage::clearReachedBlocks();
     if (size > 0 && data[0] == 0) {
         FuzzInput input(data + 1, size - 1);
         checkWrittenCards(input);

@@ -1,4 +1,5 @@
 #include "ScreenTestFixture.h"
+#include "frame/AppDelegate.h"
 
 #include "frame/Globals.h"
 #include "scenes/accounts/CredentialStore.h"
@@ -10,6 +11,7 @@
 #include "widgets/TextField.h"
 #include "widgets/UIMessageBox.h"
 
+#include "engine/base/FrameProfile.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Sprite.h"
 
@@ -18,6 +20,8 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <thread>
 
 namespace {
@@ -70,6 +74,25 @@ protected:
     }
     SilentService service;
 };
+
+// The host decodes these while it makes the view: a picture the screen gained would be decoded
+// on the main thread again, one it lost would be decoded for nothing.
+TEST_F(LoginSceneTest, TheFirstScreenPicturesAreThoseTheLoginScreenDecodes) {
+    auto& cache = engine::TextureCache::getInstance();
+    cache.removeAllTextures();
+    cache.recentPictures().clear();
+    engine::FrameProfile::setEnabled(true);
+    auto before = engine::FrameProfile::decodedFiles();
+    SceneManager::changeToScene(Login_Scene, TRANSITION_NONE, false);
+    frames(2);
+    auto after = engine::FrameProfile::decodedFiles();
+    engine::FrameProfile::setEnabled(false);
+    std::set<std::string> decoded;
+    for (const auto& [path, count] : after)
+        if (count > before[path]) decoded.insert(std::filesystem::path(path).filename().string());
+    auto listed = AppDelegate::firstScreenPictures();
+    EXPECT_EQ(decoded, std::set<std::string>(listed.begin(), listed.end()));
+}
 
 TEST_F(LoginSceneTest, StoredCredentialsLogInASecondAfterEntering) {
     std::string hash = Utils::passwordHash("remember me");

@@ -349,6 +349,8 @@ void checkWrittenCards(FuzzInput& input) {
             if (style.version == 2) params = (type.empty() ? "" : ";" + type) + ((kind & 8) ? ";INTERNET" : "");
             else if (style.version == 3) params = ";TYPE=INTERNET" + (type.empty() ? "" : "," + type);
             else if (!type.empty()) params = (kind & 8) ? ";TYPE=\"" + type + ",pref\"" : ";TYPE=" + type;
+            // 3.0 and 4.0 may quote a parameter's value, which may then hold ":", ";" and ","
+            if (style.version != 2 && (kind & 16)) params += ";X-LABEL=\"Office: main; 2nd, back\"";
             std::string property = style.groups ? "item" + std::to_string(e + 1) + ".EMAIL" : "EMAIL";
             file += propertyLine(style, property, params, escaped(address));
             std::string detail = type;

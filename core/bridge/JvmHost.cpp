@@ -8,10 +8,25 @@
 
 #include <mutex>
 
+#include <dlfcn.h>
+
 namespace {
 std::mutex s_startMutex;
 bool s_attempted = false;
 bool s_started = false;
+
+// The VM's library is loaded here, by the thread that starts it, rather than with the
+// program: mapping and linking it would otherwise delay every start of the app.
+using CreateJavaVM = jint (*)(JavaVM**, void**, void*);
+CreateJavaVM loadCreateJavaVM() {
+    void* library = ::dlopen(ZEDEZADA_JVM_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+    if (!library) {
+        ENGINE_LOG_ERROR("Error: @JvmHost::start() - cannot load %s: %s", ZEDEZADA_JVM_LIBRARY, ::dlerror());
+        library = ::dlopen("libjvm.so", RTLD_NOW | RTLD_GLOBAL);
+    }
+    if (!library) return nullptr;
+    return reinterpret_cast<CreateJavaVM>(::dlsym(library, "JNI_CreateJavaVM"));
+}
 
 // Calls a static control method of the main activity; false without a VM or the method.
 template <typename Call> bool control(const char* name, const char* signature, Call call) {
@@ -61,9 +76,14 @@ bool JvmHost::start(const std::string& jarPath, const std::map<std::string, std:
     args.options = vmOptions.data();
     args.ignoreUnrecognized = JNI_FALSE;
 
+    CreateJavaVM createJavaVM = loadCreateJavaVM();
+    if (!createJavaVM) {
+        ENGINE_LOG_ERROR("Error: @JvmHost::start() - no Java VM library");
+        return false;
+    }
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
-    jint status = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args);
+    jint status = createJavaVM(&vm, reinterpret_cast<void**>(&env), &args);
     if (status != JNI_OK) {
         ENGINE_LOG_ERROR("Error: @JvmHost::start() - the Java VM could not be created (%d)",
                          static_cast<int>(status));

@@ -9,7 +9,41 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+
+#include <string>
+
 namespace engine {
+
+namespace {
+// SDL is loaded when the first window is made: a headless run never maps it nor the many
+// libraries it pulls in (X11, Wayland, audio), which cost start-up time in the dynamic linker.
+#define ZEDEZADA_SDL_FUNCTIONS(X) X(CreateWindow) X(DestroyWindow) X(GL_CreateContext) X(GL_DeleteContext) X(GL_GetDrawableSize) X(GL_MakeCurrent) X(GL_SetAttribute) X(GL_SetSwapInterval) X(GL_SwapWindow) X(GetDisplayBounds) X(GetDisplayUsableBounds) X(GetError) X(GetWindowBordersSize) X(GetWindowDisplayIndex) X(GetWindowSize) X(Init) X(PollEvent) X(Quit) X(SetHint) X(SetWindowPosition) X(SetWindowSize) X(StartTextInput)
+struct SdlApi {
+#define ZEDEZADA_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;
+    ZEDEZADA_SDL_FUNCTIONS(ZEDEZADA_SDL_POINTER)
+#undef ZEDEZADA_SDL_POINTER
+};
+
+SdlApi loadedSdl;
+const SdlApi* sdl = nullptr;
+
+// The error text, or "" once SDL is loaded.
+std::string loadSdl() {
+    static const std::string error = [] {
+        void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return std::string("cannot load SDL: ") + ::dlerror();
+#define ZEDEZADA_SDL_LOAD(name)                                                                        \
+    loadedSdl.name = reinterpret_cast<decltype(loadedSdl.name)>(::dlsym(library, "SDL_" #name));      \
+    if (!loadedSdl.name) return std::string("SDL lacks SDL_" #name);
+        ZEDEZADA_SDL_FUNCTIONS(ZEDEZADA_SDL_LOAD)
+#undef ZEDEZADA_SDL_LOAD
+        sdl = &loadedSdl;
+        return std::string();
+    }();
+    return error;
+}
+} // namespace
 
 namespace {
 SDL_Window* sdlWindow(void* w) { return static_cast<SDL_Window*>(w); }
@@ -44,15 +78,15 @@ GLuint compile(GLenum type, const char* source) {
 
 // The display the window is on (or would open on): its usable area in desktop units.
 Size usableArea(SDL_Window* window) {
-    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    int display = window ? sdl->GetWindowDisplayIndex(window) : 0;
     if (display < 0) display = 0;
     SDL_Rect area{};
-    if (SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0) {
-        if (SDL_GetDisplayBounds(display, &area) != 0) return Size();
+    if (sdl->GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0) {
+        if (sdl->GetDisplayBounds(display, &area) != 0) return Size();
     }
     int top = 0, left = 0, bottom = 0, right = 0;
     // Room for the title bar and frame, where the window manager tells it.
-    if (window && SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) {
+    if (window && sdl->GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) {
         area.w -= left + right;
         area.h -= top + bottom;
     }
@@ -63,32 +97,36 @@ Size usableArea(SDL_Window* window) {
 Result<std::unique_ptr<SdlWindowContext>> SdlWindowContext::create(const std::string& title, int width, int height,
                                                                    const ContextAttributes& a, float windowScale) {
     using R = Result<std::unique_ptr<SdlWindowContext>>;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        Log::printf(LogLevel::Error, "Error: @SdlWindowContext::create() - SDL_Init: %s", SDL_GetError());
-        return R::failure(std::string("no display: ") + SDL_GetError());
+    if (std::string error = loadSdl(); !error.empty()) {
+        Log::printf(LogLevel::Error, "Error: @SdlWindowContext::create() - %s", error.c_str());
+        return R::failure("no display: " + error);
     }
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
+    if (sdl->Init(SDL_INIT_VIDEO) != 0) {
+        Log::printf(LogLevel::Error, "Error: @SdlWindowContext::create() - SDL_Init: %s", sdl->GetError());
+        return R::failure(std::string("no display: ") + sdl->GetError());
+    }
+    sdl->SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    sdl->GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    sdl->GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    sdl->GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    sdl->GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
+    sdl->GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
+    sdl->GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
+    sdl->GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
     // The window only shows the surface: depth and stencil live in the surface's framebuffer.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    sdl->GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    sdl->GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    sdl->GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Size surface(static_cast<float>(width), static_cast<float>(height));
     float scale = windowScale > 0 ? windowScale : WindowScaling::fitScale(surface, usableArea(nullptr));
     Size initial = WindowScaling::windowSize(surface, scale);
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    SDL_Window* window = sdl->CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           static_cast<int>(initial.width), static_cast<int>(initial.height),
                                           SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                               SDL_WINDOW_SHOWN);
     if (!window) {
-        Log::printf(LogLevel::Error, "Error: @SdlWindowContext::create() - SDL_CreateWindow: %s", SDL_GetError());
-        return R::failure(SDL_GetError());
+        Log::printf(LogLevel::Error, "Error: @SdlWindowContext::create() - SDL_CreateWindow: %s", sdl->GetError());
+        return R::failure(sdl->GetError());
     }
     if (windowScale <= 0) {
         // Now that the frame's size is known, shrink once more if the window still does not fit.
@@ -96,25 +134,25 @@ Result<std::unique_ptr<SdlWindowContext>> SdlWindowContext::create(const std::st
         float fitted = WindowScaling::fitScale(surface, usable);
         if (fitted < scale) {
             Size smaller = WindowScaling::windowSize(surface, fitted);
-            SDL_SetWindowSize(window, static_cast<int>(smaller.width), static_cast<int>(smaller.height));
-            SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            sdl->SetWindowSize(window, static_cast<int>(smaller.width), static_cast<int>(smaller.height));
+            sdl->SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         }
     }
-    SDL_GLContext context = SDL_GL_CreateContext(window);
+    SDL_GLContext context = sdl->GL_CreateContext(window);
     if (!context) {
-        Log::printf(LogLevel::Error, "Error: @SdlWindowContext::create() - SDL_GL_CreateContext: %s", SDL_GetError());
-        SDL_DestroyWindow(window);
-        return R::failure(SDL_GetError());
+        Log::printf(LogLevel::Error, "Error: @SdlWindowContext::create() - SDL_GL_CreateContext: %s", sdl->GetError());
+        sdl->DestroyWindow(window);
+        return R::failure(sdl->GetError());
     }
     std::unique_ptr<SdlWindowContext> result(new SdlWindowContext());
     result->m_window = window;
     result->m_context = context;
-    SDL_GL_SetSwapInterval(0);
+    sdl->GL_SetSwapInterval(0);
     Renderer::setHasContext(true);
     if (!result->buildPresenter()) return R::failure("the window's present shader failed");
     if (!result->allocateSurface(width, height)) return R::failure("the window's surface framebuffer is incomplete");
     result->updateScaling();
-    SDL_StartTextInput();
+    sdl->StartTextInput();
     return R(std::move(result));
 }
 
@@ -126,9 +164,9 @@ SdlWindowContext::~SdlWindowContext() {
         if (m_quadBuffer) glDeleteBuffers(1, &m_quadBuffer);
     }
     Renderer::setHasContext(false);
-    if (m_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
-    if (m_window) SDL_DestroyWindow(sdlWindow(m_window));
-    SDL_Quit();
+    if (m_context) sdl->GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+    if (m_window) sdl->DestroyWindow(sdlWindow(m_window));
+    sdl->Quit();
 }
 
 bool SdlWindowContext::buildPresenter() {
@@ -192,13 +230,13 @@ void SdlWindowContext::releaseSurface() {
 }
 
 bool SdlWindowContext::makeCurrent() {
-    return SDL_GL_MakeCurrent(sdlWindow(m_window), static_cast<SDL_GLContext>(m_context)) == 0;
+    return sdl->GL_MakeCurrent(sdlWindow(m_window), static_cast<SDL_GLContext>(m_context)) == 0;
 }
 
 void SdlWindowContext::updateScaling() {
     int ww = 0, wh = 0, dw = 0, dh = 0;
-    SDL_GetWindowSize(sdlWindow(m_window), &ww, &wh);
-    SDL_GL_GetDrawableSize(sdlWindow(m_window), &dw, &dh);
+    sdl->GetWindowSize(sdlWindow(m_window), &ww, &wh);
+    sdl->GL_GetDrawableSize(sdlWindow(m_window), &dw, &dh);
     m_scaling.surface = Size(static_cast<float>(m_width), static_cast<float>(m_height));
     m_scaling.window = Size(static_cast<float>(ww), static_cast<float>(wh));
     m_scaling.drawable = Size(static_cast<float>(dw), static_cast<float>(dh));
@@ -238,7 +276,7 @@ void SdlWindowContext::present() {
     glVertexAttribPointer(ShaderProgram::kTexCoord, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
                           reinterpret_cast<const void*>(2 * sizeof(float)));
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    SDL_GL_SwapWindow(sdlWindow(m_window));
+    sdl->GL_SwapWindow(sdlWindow(m_window));
     // Back to what the renderer expects.
     glEnable(GL_BLEND);
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
@@ -269,7 +307,7 @@ bool SdlWindowContext::pumpEvents(Application* application) {
     auto& director = Director::getInstance();
     SDL_Event e;
     Vec2 p;
-    while (SDL_PollEvent(&e)) {
+    while (sdl->PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT: return false;
         case SDL_MOUSEBUTTONDOWN:

@@ -11,6 +11,7 @@
 #include "bridge/PhotoPickerDelegate.h"
 #include "bridge/PlatformBridge.h"
 
+#include "engine/base/FaultHook.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/image/Image.h"
@@ -163,7 +164,9 @@ void AndroidBridge::deliverEmailResult(bool success, const std::string& message)
 
 void AndroidBridge::deliverFTPResult(bool success, const std::string& path) {
     PlatformBridge* bridge = PlatformBridge::existingInstance();
-    if (bridge && bridge->ftpDelegate) bridge->ftpDelegate->didFTPFile(success, path);
+    if (!bridge || !bridge->ftpDelegate) return;
+    engine::FaultScope scope(bridge->ftpFaultScope);
+    bridge->ftpDelegate->didFTPFile(success, path);
 }
 
 void AndroidBridge::deliverShippingCost(int id, float price, const std::string& name) {

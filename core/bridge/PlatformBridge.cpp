@@ -2,6 +2,8 @@
 
 #include "bridge/AndroidBridge.h"
 
+#include "engine/base/FaultHook.h"
+
 namespace {
 PlatformBridge* s_instance = nullptr;
 }
@@ -101,6 +103,7 @@ void PlatformBridge::submitGootenOrder(GootenCheckoutDelegate* delegate, GootenO
 void PlatformBridge::ftpFile(FTPFileDelegate* delegate, const std::string& path, const std::string& host,
                              const std::string& type, const std::string& mode) {
     getInstance()->ftpDelegate = delegate;
+    getInstance()->ftpFaultScope = engine::currentFaultScope();
     getInstance()->bridge().ftpFile(path, host, type, mode);
 }
 

@@ -64,6 +64,7 @@ public:
     ContactRetrieverDelegate* contactsDelegate = nullptr;
     GootenCheckoutDelegate* checkoutDelegate = nullptr;
     FTPFileDelegate* ftpDelegate = nullptr;
+    int ftpFaultScope = 0; // the answer comes in the fault scope of the request (tests only)
     EmailSenderDelegate* emailDelegate = nullptr;
 
 private:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <turbojpeg.h>
@@ -128,15 +129,12 @@ Result<std::vector<std::uint8_t>> JpegCodec::encode(const Image& image, int qual
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     quality = std::clamp(quality, 1, 100);
-    if (tjCompress2(handle.get(), image.pixels.data(), image.width, 0, image.height, TJPF_RGBA, &buffer, &size,
-                    TJSAMP_420, quality, bottomUp ? TJFLAG_BOTTOMUP : 0) != 0) {
-        std::string message = handle.error();
-        tjFree(buffer);
-        return R::failure("JPEG: " + message);
-    }
-    std::vector<std::uint8_t> out(buffer, buffer + size);
-    tjFree(buffer);
-    return out;
+    int failed = tjCompress2(handle.get(), image.pixels.data(), image.width, 0, image.height, TJPF_RGBA, &buffer,
+                             &size, TJSAMP_420, quality, bottomUp ? TJFLAG_BOTTOMUP : 0);
+    // Freed however this ends: the copy below can run out of memory.
+    std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(buffer, [](unsigned char* p) { tjFree(p); });
+    if (failed != 0) return R::failure("JPEG: " + handle.error());
+    return std::vector<std::uint8_t>(buffer, buffer + size);
 }
 
 } // namespace engine

@@ -5,7 +5,11 @@
 
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <link.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +17,25 @@
 #include <map>
 #include <new>
 
+#if !defined(__SANITIZE_ADDRESS__)
+// The C allocation functions are replaced too (the sanitizer has its own, so not under it).
+#define ZEDEZADA_MALLOC_FAULTS 1
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+}
+#endif
+
 namespace {
+
+void* rawMalloc(std::size_t size) {
+#if defined(ZEDEZADA_MALLOC_FAULTS)
+    return __libc_malloc(size);
+#else
+    return std::malloc(size);
+#endif
+}
 
 std::atomic<bool> g_armed{false};
 std::atomic<int> g_lane{0};
@@ -33,9 +55,7 @@ const bool g_trace = std::getenv("ZEDEZADA_FAULT_TRACE") != nullptr;
 bool failHere(void* caller) {
     if (!g_armed.load(std::memory_order_relaxed) || t_inside) return false;
     if (engine::currentFaultScope() != AllocationFaults::kScope) return false;
-    t_inside = true; // isMainThread compares thread ids only, but be safe against re-entry
     const int lane = engine::MainThread::isMainThread() ? AllocationFaults::MainLane : AllocationFaults::WorkerLane;
-    t_inside = false;
     const long number = g_counts[lane].fetch_add(1);
     const long failAt = g_failAt.load();
     if (failAt < 0) {
@@ -48,13 +68,54 @@ bool failHere(void* caller) {
     g_failedCaller = caller;
     if (g_trace) {
         // ZEDEZADA_FAULT_TRACE=1: where the failing allocation was made (addr2line turns it into lines).
+        t_inside = true; // the unwinder may allocate on first use
         static const char mark[] = "--- the failing allocation:\n";
         (void)!write(STDERR_FILENO, mark, sizeof mark - 1);
         void* frames[32];
         int depth = backtrace(frames, 32);
         backtrace_symbols_fd(frames, depth, STDERR_FILENO);
+        t_inside = false;
     }
     return true;
+}
+
+// Code whose calls of malloc, calloc and realloc are failed: ours (the test program), and the
+// libraries that do the queue's and the card's own work for it — image codecs and compression,
+// JSON, digests, the C library (files, formatting). Not the GL driver, the Java VM or the
+// font libraries, whose handling of a null malloc is theirs, not the system's.
+struct Range {
+    std::uintptr_t start = 0, end = 0;
+};
+Range g_ranges[64];
+std::atomic<int> g_rangeCount{-1};
+
+int addRange(dl_phdr_info* info, std::size_t, void*) {
+    static const char* const kLibraries[] = {"libturbojpeg.", "libjpeg.", "libpng", "libz.", "libjsoncpp.",
+                                             "libcrypto.", "libc."};
+    const char* name = info->dlpi_name ? info->dlpi_name : "";
+    bool ours = name[0] == '\0'; // the program itself
+    for (const char* library : kLibraries) ours = ours || std::strstr(name, library) != nullptr;
+    if (!ours) return 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const auto& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
+        int n = g_rangeCount.load();
+        if (n >= 64) return 1;
+        g_ranges[n].start = info->dlpi_addr + segment.p_vaddr;
+        g_ranges[n].end = g_ranges[n].start + segment.p_memsz;
+        g_rangeCount = n + 1;
+    }
+    return 0;
+}
+
+[[maybe_unused]] bool cAllocationFails(void* caller) {
+    if (!g_armed.load(std::memory_order_relaxed) || t_inside) return false;
+    if (engine::currentFaultScope() != AllocationFaults::kScope) return false;
+    const auto address = reinterpret_cast<std::uintptr_t>(caller);
+    const int n = g_rangeCount.load();
+    for (int i = 0; i < n; ++i)
+        if (address >= g_ranges[i].start && address < g_ranges[i].end) return failHere(caller);
+    return false;
 }
 
 std::string libraryOf(void* address) {
@@ -68,7 +129,7 @@ std::string libraryOf(void* address) {
 
 void* allocate(std::size_t size, void* caller) {
     if (failHere(caller)) throw std::bad_alloc();
-    void* p = std::malloc(size ? size : 1);
+    void* p = rawMalloc(size ? size : 1);
     if (!p) throw std::bad_alloc();
     return p;
 }
@@ -83,13 +144,17 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment, void* caller
 
 void* allocateNoThrow(std::size_t size, void* caller) noexcept {
     if (failHere(caller)) return nullptr;
-    return std::malloc(size ? size : 1);
+    return rawMalloc(size ? size : 1);
 }
 
 } // namespace
 
 void AllocationFaults::arm(Lane lane, long failAt) {
     g_armed = false;
+    if (g_rangeCount.load() < 0) {
+        g_rangeCount = 0;
+        dl_iterate_phdr(addRange, nullptr);
+    }
     for (auto& count : g_counts) count = 0;
     g_callerCount = 0;
     g_fired = false;
@@ -144,3 +209,27 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+#if defined(ZEDEZADA_MALLOC_FAULTS)
+extern "C" void* malloc(std::size_t size) {
+    if (cAllocationFails(__builtin_return_address(0))) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_malloc(size);
+}
+extern "C" void* calloc(std::size_t count, std::size_t size) {
+    if (cAllocationFails(__builtin_return_address(0))) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* p, std::size_t size) {
+    if (size != 0 && cAllocationFails(__builtin_return_address(0))) {
+        errno = ENOMEM;
+        return nullptr; // `p` stays as it was
+    }
+    return __libc_realloc(p, size);
+}
+#endif

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-// Replaces the global operator new/new[] of the test program: inside an engine fault scope
-// (engine::FaultScope) every allocation is counted, and the one numbered `failAt` throws
-// std::bad_alloc as a real shortage would. Counting is per lane (the main thread, and any other
-// thread running work of the scope), so that a run fails the same allocation every time.
-// Allocations outside a scope, or while disarmed, are never touched.
+// Replaces the global operator new/new[] of the test program, and outside the sanitizer build
+// also malloc, calloc and realloc: inside an engine fault scope (engine::FaultScope) every
+// allocation is counted, and the one numbered `failAt` throws std::bad_alloc (or returns null) as
+// a real shortage would. Counting is per lane (the main thread, and any other thread running work
+// of the scope), so that a run fails the same allocation every time. Allocations outside a scope,
+// or while disarmed, are never touched.
 class AllocationFaults {
 public:
     enum Lane { MainLane = 0, WorkerLane = 1, kLanes = 2 };

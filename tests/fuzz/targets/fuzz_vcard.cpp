@@ -27,13 +27,11 @@
 #endif
 
 #if defined(VCARD_FUZZ_ASAN)
-// The VM takes SIGSEGV, SIGBUS, SIGFPE and SIGILL for its own null checks and safepoints.
+// The VM takes SIGSEGV, SIGBUS, SIGFPE and SIGILL for its own null checks and safepoints. No
+// leak check: LeakSanitizer's stop-the-world scan faults on the VM's memory, and what is tested
+// here allocates Java objects, which the VM collects.
 extern "C" const char* __asan_default_options() {
-    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:allow_user_segv_handler=1";
-}
-// The VM keeps its allocations for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjvm.so\nleak:libjava.so\nleak:libzip.so\nleak:libnio.so\nleak:libnet.so\nleak:libjimage.so\n";
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:allow_user_segv_handler=1:detect_leaks=0";
 }
 #endif
 
@@ -349,6 +347,8 @@ void checkWrittenCards(FuzzInput& input) {
             if (style.version == 2) params = (type.empty() ? "" : ";" + type) + ((kind & 8) ? ";INTERNET" : "");
             else if (style.version == 3) params = ";TYPE=INTERNET" + (type.empty() ? "" : "," + type);
             else if (!type.empty()) params = (kind & 8) ? ";TYPE=\"" + type + ",pref\"" : ";TYPE=" + type;
+            // 3.0 and 4.0 may quote a parameter's value, which may then hold ":", ";" and ","
+            if (style.version != 2 && (kind & 16)) params += ";X-LABEL=\"Office: main; 2nd, back\"";
             std::string property = style.groups ? "item" + std::to_string(e + 1) + ".EMAIL" : "EMAIL";
             file += propertyLine(style, property, params, escaped(address));
             std::string detail = type;
@@ -368,11 +368,13 @@ void checkWrittenCards(FuzzInput& input) {
 
 std::string g_folder;
 
-// libFuzzer must leave the VM's signals to the VM (scripts/fuzz passes these too).
+// libFuzzer must leave the VM's signals to the VM, and check no leaks (scripts/fuzz passes
+// these too).
 void leaveSignalsToTheVm(int* argc, char*** argv) {
 #if defined(ZEDEZADA_LIBFUZZER)
     static std::vector<char*> args;
-    static const char* const flags[] = {"-handle_segv=0", "-handle_bus=0", "-handle_fpe=0", "-handle_ill=0"};
+    static const char* const flags[] = {"-handle_segv=0", "-handle_bus=0", "-handle_fpe=0", "-handle_ill=0",
+                                        "-detect_leaks=0"};
     args.assign(*argv, *argv + *argc);
     for (const char* flag : flags) {
         std::size_t nameLength = std::strchr(flag, '=') - flag;

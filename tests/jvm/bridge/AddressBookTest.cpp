@@ -44,6 +44,10 @@ TEST_F(JvmTest, AddressBooksOfEveryCommonFormReadAsTheirContacts) {
          "BEGIN:VCARD\r\nVERSION:3.0\r\nN:O'Brien\\;Jr.;Sean;;;\r\nORG:Brien\\; Sons;Dublin\r\nEMAIL:s@example.ie\r\n"
          "END:VCARD\r\n",
          {{"Sean O'Brien;Jr.", "Brien; Sons", "s@example.ie"}}},
+        {"a quoted parameter value with a colon and a semicolon",
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Lee\r\nEMAIL;X-LABEL=\"Office: main; 2nd\";TYPE=work:ann@example.com\r\n"
+         "END:VCARD\r\n",
+         {{"Ann Lee", "work", "ann@example.com"}}},
         {"a line break in a name is a space, and a property without a name is passed over",
          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Se\xC3\xA1n O'Brien\\nJr.\\n\r\n;;;:x\r\nEMAIL:s@example.ie\r\nEND:VCARD\r\n",
          {{"Se\xC3\xA1n O'Brien Jr.", "", "s@example.ie"}}},

@@ -46,9 +46,9 @@ final class VCardReader {
         List<String[]> emails = new ArrayList<>(); // address, type
         boolean inCard = false;
         for (String line : lines) {
-            int colon = line.indexOf(':');
+            int colon = valueStart(line);
             if (colon < 0) continue;
-            String[] params = utf8(line.substring(0, colon)).split(";", -1); // never empty
+            String[] params = parameters(utf8(line.substring(0, colon)));
             String property = params[0];
             int group = property.indexOf('.'); // "item1.EMAIL"
             if (group >= 0) property = property.substring(group + 1);
@@ -165,27 +165,85 @@ final class VCardReader {
      */
     private static List<String> unfold(String text) {
         List<String> lines = new ArrayList<>();
-        StringBuilder current = null;
+        LogicalLine current = null;
         for (String raw : text.split("\r\n|\n|\r")) {
             if (raw.isEmpty()) continue;
-            if (current != null && continuesQuotedPrintable(current)) {
-                current.setLength(current.length() - 1);
-                current.append(raw);
+            if (current != null && current.continuesQuotedPrintable()) {
+                current.dropLast();
+                current.append(raw, 0);
             } else if (current != null && (raw.charAt(0) == ' ' || raw.charAt(0) == '\t')) {
-                current.append(raw, 1, raw.length());
+                current.append(raw, 1);
             } else {
                 if (current != null) lines.add(current.toString());
-                current = new StringBuilder(raw);
+                current = new LogicalLine();
+                current.append(raw, 0);
             }
         }
         if (current != null) lines.add(current.toString());
         return lines;
     }
 
-    private static boolean continuesQuotedPrintable(StringBuilder line) {
-        if (line.charAt(line.length() - 1) != '=') return false;
-        int colon = line.indexOf(":");
-        return colon >= 0 && isQuotedPrintable(line.substring(0, colon).split(";", -1));
+    /** A line being unfolded; finds the start of its value once, as the line grows. */
+    private static final class LogicalLine {
+        private final StringBuilder text = new StringBuilder();
+        private int scanned = 0;
+        private boolean quoted = false, headFound = false, headBeforeFirstColon = false;
+        private boolean quotedPrintable = false, quotedPrintableBeforeFirstColon = false;
+
+        void append(String raw, int from) {
+            text.append(raw, from, raw.length());
+            for (; !headFound && scanned < text.length(); scanned++) {
+                char c = text.charAt(scanned);
+                if (c == '"') quoted = !quoted;
+                if (c != ':') continue;
+                if (!headBeforeFirstColon) { // the head, as long as no colon outside quotes is seen
+                    headBeforeFirstColon = true;
+                    quotedPrintableBeforeFirstColon = isQuotedPrintable(parameters(text.substring(0, scanned)));
+                }
+                if (!quoted) {
+                    headFound = true;
+                    quotedPrintable = isQuotedPrintable(parameters(text.substring(0, scanned)));
+                }
+            }
+        }
+
+        void dropLast() { text.setLength(text.length() - 1); }
+
+        boolean continuesQuotedPrintable() {
+            boolean qp = headFound ? quotedPrintable : quotedPrintableBeforeFirstColon;
+            return qp && text.charAt(text.length() - 1) == '=';
+        }
+
+        @Override
+        public String toString() { return text.toString(); }
+    }
+
+    /** Where the value starts: the first ":" outside a quoted parameter value, else the first ":". */
+    private static int valueStart(String line) {
+        boolean quoted = false;
+        for (int i = 0; i < line.length(); i++) {
+            char c = line.charAt(i);
+            if (c == '"') quoted = !quoted;
+            else if (c == ':' && !quoted) return i;
+        }
+        return line.indexOf(':');
+    }
+
+    /** The property's name and parameters, split at each ";" outside quotes; never empty. */
+    private static String[] parameters(String head) {
+        List<String> parts = new ArrayList<>();
+        boolean quoted = false;
+        int start = 0;
+        for (int i = 0; i < head.length(); i++) {
+            char c = head.charAt(i);
+            if (c == '"') quoted = !quoted;
+            else if (c == ';' && !quoted) {
+                parts.add(head.substring(start, i));
+                start = i + 1;
+            }
+        }
+        parts.add(head.substring(start));
+        return parts.toArray(new String[0]);
     }
 
     /** The value's components, split at each ";" that is not escaped. */

@@ -12,6 +12,7 @@ using engine::Log;
 using engine::LogLevel;
 
 HostStartup::~HostStartup() {
+    viewCreated(); // or never will be: the JVM's start goes on, and is waited for
     join();
     stop();
 }
@@ -48,6 +49,10 @@ void HostStartup::begin(const HostOptions& options, const std::string& writableP
     m_platformThread = std::thread([this, headless = options.headless, writablePath, url = options.serviceURL,
                                     embeddedAddress] {
         JvmHost::claimStart();
+        {
+            std::unique_lock lock(m_viewMutex);
+            m_viewChanged.wait(lock, [this] { return m_viewCreated; });
+        }
         if (auto error = m_platform.start(headless, writablePath, url)) {
             Log::printf(LogLevel::Error, "Error: @main() - the platform layer did not start: %s", error->c_str());
         } else if (embeddedAddress.valid()) {
@@ -58,6 +63,14 @@ void HostStartup::begin(const HostOptions& options, const std::string& writableP
         JvmHost::releaseCalls();
         JvmHost::detachCurrentThread();
     });
+}
+
+void HostStartup::viewCreated() {
+    {
+        std::lock_guard lock(m_viewMutex);
+        m_viewCreated = true;
+    }
+    m_viewChanged.notify_all();
 }
 
 void HostStartup::join() {

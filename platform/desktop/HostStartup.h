@@ -5,18 +5,20 @@
 
 #include "server/ServiceHost.h"
 
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 // What the host brings up besides the window: the service (the one given, or the embedded
-// one) and the platform layer's JVM. Neither needs the window, so both start on threads of
-// their own while the main thread creates the GL context. finish() waits for the service
-// only: the first screen needs its address, not the JVM. Calls into the platform layer wait
-// for the JVM (or, when queued, move on from tick to tick) until it is up and knows the
-// service's address.
+// one) and the platform layer's JVM. Neither needs the window: the service starts on a thread
+// of its own while the main thread creates the GL context, the JVM on another once the context
+// exists (see viewCreated). finish() waits for the service only: the first screen needs its
+// address, not the JVM. Calls into the platform layer wait for the JVM (or, when queued, move
+// on from tick to tick) until it is up and knows the service's address.
 class HostStartup {
 public:
     HostStartup() = default;
@@ -26,6 +28,9 @@ public:
 
     // assetFolder: where the embedded service finds the demonstration cards the build prepared.
     void begin(const HostOptions& options, const std::string& writablePath, const std::string& assetFolder);
+    // The view (GL context or window) exists. The JVM starts loading only then: the dynamic
+    // linker loads one library at a time, and the GL driver's are what the first frame waits for.
+    void viewCreated();
     // Waits for the service and writes the host settings. The error text when the embedded
     // service could not start.
     std::optional<std::string> finish(const HostOptions& options);
@@ -50,6 +55,9 @@ private:
     std::string m_serviceURL;
     PlatformLayer m_platform;
     std::promise<std::string> m_embeddedAddress; // "" when the embedded service did not start
+    std::mutex m_viewMutex;
+    std::condition_variable m_viewChanged;
+    bool m_viewCreated = false;
     std::thread m_serviceThread;
     std::thread m_platformThread;
 };

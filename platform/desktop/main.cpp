@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
     auto& settings = engine::Settings::getInstance();
     settings.open(files.getWritablePath() + "settings.json");
 
-    // The service and the JVM come up on their own threads while the GL context starts here.
+    // The service comes up on a thread of its own while the GL context starts here, the JVM on
+    // another one once the context is there.
     HostStartup startup;
     startup.begin(options, files.getWritablePath(), assetFolder(options));
     // So are the first screen's pictures decoded.
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zedezada: no headless GL context: %s\n", context.error().c_str());
             return 1;
         }
+        startup.viewCreated();
         director.setContext(context.value().get());
         if (auto error = startup.finish(options)) {
             std::fprintf(stderr, "zedezada: %s\n", error->c_str());
@@ -177,6 +179,7 @@ int main(int argc, char** argv) {
                          window.error().c_str());
             return 1;
         }
+        startup.viewCreated();
         director.setContext(window.value().get());
         const auto& shown = window.value()->scaling();
         Log::printf(LogLevel::Info, "Window %.0fx%.0f showing the %dx%d surface at %.3f", shown.window.width,

@@ -105,7 +105,6 @@ bool JvmHost::start(const std::string& jarPath, const std::map<std::string, std:
 void JvmHost::holdCallsUntilStarted() { JniEnvironment::holdUntilStarted(); }
 void JvmHost::claimStart() { JniEnvironment::claimStart(); }
 void JvmHost::releaseCalls() { JniEnvironment::releaseHeld(); }
-bool JvmHost::isStartPending() { return JniEnvironment::isStartPending(); }
 
 bool JvmHost::isStarted() {
     std::lock_guard lock(s_startMutex);

@@ -23,7 +23,6 @@ public:
     static void holdCallsUntilStarted();
     static void claimStart();
     static void releaseCalls();
-    static bool isStartPending();
     // Sets one of the platform's settings after the start (the "zedezada.<key>" property),
     // for values known only later, such as the address of a service started alongside.
     static bool setSetting(const std::string& key, const std::string& value);

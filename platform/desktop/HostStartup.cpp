@@ -65,10 +65,8 @@ void HostStartup::join() {
     if (m_platformThread.joinable()) m_platformThread.join();
 }
 
-bool HostStartup::awaitPlatform() {
-    bool pending = JvmHost::isStartPending();
+void HostStartup::awaitPlatform() {
     if (m_platformThread.joinable()) m_platformThread.join();
-    return pending;
 }
 
 std::optional<std::string> HostStartup::finish(const HostOptions& options) {

@@ -29,9 +29,8 @@ public:
     // Waits for the service and writes the host settings. The error text when the embedded
     // service could not start.
     std::optional<std::string> finish(const HostOptions& options);
-    // Waits for the platform layer's start; true when it was still going on, so that calls
-    // queued meanwhile are still waiting to be made.
-    bool awaitPlatform();
+    // Waits for the platform layer's start (calls queued meanwhile may still wait to be made).
+    void awaitPlatform();
     // Stops the embedded service (after the app has finished).
     void stop();
     // Stops or restarts the embedded service on its address (the automation driver's

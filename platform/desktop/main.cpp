@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
             runHeadlessLoop();
         }
         // Platform calls queued while the JVM was still starting are made before the end.
-        if (startup.awaitPlatform()) engine::MainThread::drain();
+        startup.awaitPlatform();
+        engine::MainThread::drain();
         director.end();
         director.setContext(nullptr);
     } else {
@@ -188,7 +189,8 @@ int main(int argc, char** argv) {
         pictures.finish();
         app.applicationDidFinishLaunching();
         runWindowLoop(*window.value(), app);
-        if (startup.awaitPlatform()) engine::MainThread::drain();
+        startup.awaitPlatform();
+        engine::MainThread::drain();
         director.end();
         director.setContext(nullptr);
     }

@@ -51,6 +51,7 @@ struct Reader {
     jfieldID name = nullptr, email = nullptr, detail = nullptr;
 };
 Reader g;
+std::string g_folder; // the platform layer's writable folder, removed at the end
 
 std::string printable(const std::string& bytes) {
     std::string out;
@@ -75,6 +76,8 @@ void print(const char* title, const Entries& entries) {
 
 [[noreturn]] void fail(const std::string& what, const std::string& file) {
     std::fprintf(stderr, "fuzz_vcard: %s\n  file: \"%s\"\n", what.c_str(), printable(file).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(g_folder, ignored); // abort() skips the exit handlers
     std::abort();
 }
 
@@ -365,8 +368,6 @@ void checkWrittenCards(FuzzInput& input) {
         fail("a written card reads back differently", file);
     }
 }
-
-std::string g_folder;
 
 // libFuzzer must leave the VM's signals to the VM, and check no leaks (scripts/fuzz passes
 // these too).

@@ -19,6 +19,9 @@ bool s_started = false;
 // program: mapping and linking it would otherwise delay every start of the app.
 using CreateJavaVM = jint (*)(JavaVM**, void**, void*);
 CreateJavaVM loadCreateJavaVM() {
+#ifdef ZEDEZADA_JVM_LINKED
+    return &JNI_CreateJavaVM;
+#else
     void* library = ::dlopen(ZEDEZADA_JVM_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
     if (!library) {
         ENGINE_LOG_ERROR("Error: @JvmHost::start() - cannot load %s: %s", ZEDEZADA_JVM_LIBRARY, ::dlerror());
@@ -26,6 +29,7 @@ CreateJavaVM loadCreateJavaVM() {
     }
     if (!library) return nullptr;
     return reinterpret_cast<CreateJavaVM>(::dlsym(library, "JNI_CreateJavaVM"));
+#endif
 }
 
 // Calls a static control method of the main activity; false without a VM or the method.

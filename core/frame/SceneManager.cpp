@@ -6,6 +6,7 @@
 #include "frame/_UIScene.h"
 
 #include "engine/base/Log.h"
+#include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/TransitionSlideIn.h"
 
@@ -78,7 +79,12 @@ void SceneManager::reset() {
 engine::RefPtr<_UIScene> SceneManager::createSceneWithType(SceneType type, bool fromHistory) {
     auto& factories = getInstance()->factories;
     auto it = factories.find(type);
-    engine::RefPtr<_UIScene> scene = it != factories.end() ? it->second(fromHistory) : nullptr;
+    engine::RefPtr<_UIScene> scene;
+    {
+        // The screen's pictures decode side by side while it is built.
+        engine::TextureCache::ParallelDecodes parallel;
+        scene = it != factories.end() ? it->second(fromHistory) : nullptr;
+    }
     if (!scene)
         Log::printf(LogLevel::Error,
                     "Error: @SceneManager::createSceneWithType() - no scene found or not allowed for type:%d",

@@ -110,7 +110,61 @@ RefPtr<Texture> Texture::createWithPremultiplied(const Image& image) {
     return texture;
 }
 
-bool Texture::isUsable() const { return m_name != 0 && m_generation == Renderer::contextGeneration(); }
+bool Texture::isUsable() const {
+    return (m_pending || m_name != 0) && m_generation == Renderer::contextGeneration();
+}
+
+void PendingPixels::deliver(Image image, std::string error) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_image = std::move(image);
+        m_error = std::move(error);
+        m_done = true;
+    }
+    m_delivered.notify_all();
+}
+
+Image PendingPixels::take(std::string& error) {
+    std::unique_lock lock(m_mutex);
+    m_delivered.wait(lock, [this] { return m_done; });
+    error = m_error;
+    return std::move(m_image);
+}
+
+RefPtr<Texture> Texture::createPending(int width, int height, std::shared_ptr<PendingPixels> pixels,
+                                       std::function<void(Image&&)> uploaded) {
+    if (!Renderer::hasContext() || !pixels || width <= 0 || height <= 0 || width > Renderer::maxTextureSize() ||
+        height > Renderer::maxTextureSize()) {
+        Log::printf(LogLevel::Error, "Error: @Texture::createPending() - cannot create %dx%d", width, height);
+        return nullptr;
+    }
+    RefPtr<Texture> texture(new Texture());
+    texture->m_width = width;
+    texture->m_height = height;
+    texture->m_generation = Renderer::contextGeneration();
+    texture->m_pending = std::move(pixels);
+    texture->m_uploaded = std::move(uploaded);
+    ++g_liveTextures;
+    return texture;
+}
+
+void Texture::finish() const {
+    if (!m_pending) return;
+    auto pending = std::move(m_pending);
+    m_pending = nullptr;
+    auto uploaded = std::move(m_uploaded);
+    m_uploaded = nullptr;
+    std::string error;
+    Image image = pending->take(error);
+    if (m_generation != Renderer::contextGeneration()) return; // its context is gone
+    if (image.width != m_width || image.height != m_height || !checkUploadable(image)) {
+        Log::printf(LogLevel::Error, "Error: @Texture::finish() - %s", error.empty() ? "the picture did not decode" : error.c_str());
+        return;
+    }
+    m_name = makeTexture(m_width, m_height, image.pixels.data(), TextureFormat::RGBA);
+    m_opaque = image.opaque;
+    if (uploaded) uploaded(std::move(image));
+}
 
 RefPtr<Texture> Texture::createEmpty(int width, int height, TextureFormat format) {
     if (!Renderer::hasContext() || width <= 0 || height <= 0 || width > Renderer::maxTextureSize() ||

@@ -5,11 +5,32 @@
 #include "engine/image/Image.h"
 #include "engine/math/Geometry.h"
 
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
 namespace engine {
 
 // How a texture stores its pixels. LuminanceAlpha keeps two bytes a pixel and samples as
 // (L, L, L, A): premultiplied white ink when L equals A (text).
 enum class TextureFormat { RGBA, LuminanceAlpha };
+
+// Pixels being decoded elsewhere for a texture of known size (see Texture::createPending).
+class PendingPixels {
+public:
+    // From the decoding thread: premultiplied pixels, or an empty image with the error.
+    void deliver(Image image, std::string error);
+    // Blocks until delivered.
+    Image take(std::string& error);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_delivered;
+    bool m_done = false;
+    Image m_image;
+    std::string m_error;
+};
 
 // A GL texture. Pixels are uploaded with premultiplied alpha.
 class Texture : public Ref {
@@ -23,6 +44,16 @@ public:
     static RefPtr<Texture> createWithPremultiplied(const Image& image);
     // Premultiplies a straight-alpha image in place (opaque images need nothing).
     static void premultiply(Image& image);
+    // A texture whose pixels arrive later: its size is known now, its GL texture is made
+    // when it is first used (or finish() is called), waiting for the pixels if need be.
+    // `uploaded` receives the pixels after the upload. Null without a context or for a
+    // size the GL cannot take.
+    static RefPtr<Texture> createPending(int width, int height, std::shared_ptr<PendingPixels> pixels,
+                                         std::function<void(Image&&)> uploaded = nullptr);
+    // Makes a pending texture's GL texture now (nothing for others). A picture that failed
+    // to decode leaves an empty texture that draws nothing.
+    void finish() const;
+    bool isPending() const { return m_pending != nullptr; }
     // Uninitialised texture (RGBA for render targets).
     static RefPtr<Texture> createEmpty(int width, int height, TextureFormat format = TextureFormat::RGBA);
     // Replaces a rectangle (rows top to bottom as in the texture) with tightly packed
@@ -40,9 +71,15 @@ public:
     // A 1x1 opaque white texture shared by untextured drawing.
     static Texture* white();
 
-    unsigned getName() const { return m_name; }
+    unsigned getName() const {
+        if (m_pending) finish();
+        return m_name;
+    }
     // Every texel has alpha one (made from an image without transparency).
-    bool isOpaque() const { return m_opaque; }
+    bool isOpaque() const {
+        if (m_pending) finish();
+        return m_opaque;
+    }
     // Made in the current GL context (a texture of a context that is gone draws nothing).
     bool isUsable() const;
     int getPixelsWide() const { return m_width; }
@@ -61,12 +98,14 @@ private:
     static bool checkUploadable(const Image& image);
     static RefPtr<Texture> upload(int width, int height, const void* pixels,
                                   TextureFormat format = TextureFormat::RGBA);
-    unsigned m_name = 0;
+    mutable unsigned m_name = 0;
     unsigned m_generation = 0; // the context the name belongs to
+    mutable std::shared_ptr<PendingPixels> m_pending;
+    mutable std::function<void(Image&&)> m_uploaded;
     int m_width = 0;
     int m_height = 0;
     TextureFormat m_format = TextureFormat::RGBA;
-    bool m_opaque = false;
+    mutable bool m_opaque = false;
     Vec2 m_whiteSpot{-1, -1};
 };
 

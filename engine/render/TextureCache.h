@@ -4,8 +4,10 @@
 #include "engine/render/Texture.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace engine {
 
@@ -15,6 +17,19 @@ namespace engine {
 class TextureCache {
 public:
     static TextureCache& getInstance();
+
+    // While one is alive (the navigator keeps one while it builds a screen), pictures that
+    // must be decoded are decoded on worker threads, side by side, and addImage hands out
+    // textures of the right size at once; the last scope to end finishes them all (a texture
+    // drawn earlier finishes when first drawn). A file whose header does not read is refused
+    // at once as before; one whose pixels then fail to decode gives an empty texture.
+    class ParallelDecodes {
+    public:
+        ParallelDecodes();
+        ~ParallelDecodes();
+        ParallelDecodes(const ParallelDecodes&) = delete;
+        ParallelDecodes& operator=(const ParallelDecodes&) = delete;
+    };
 
     // Null (with a log line) when the file is missing or does not decode.
     Texture* addImage(const std::string& fileName);
@@ -30,7 +45,13 @@ public:
     RecentPictures& recentPictures() { return m_recent; }
 
 private:
+    Texture* decodeElsewhere(const std::string& fileName, const std::string& path,
+                             const std::optional<RecentPictures::Stamp>& stamp);
+    void finishPending();
     void forgetDeadNames();
+
+    int m_parallelDepth = 0;
+    std::vector<WeakPtr<Texture>> m_pending;
 
     std::map<std::string, RefPtr<Texture>> m_textures;
     std::unordered_map<std::string, WeakPtr<Texture>> m_known;

@@ -135,6 +135,60 @@ TEST_F(TextureCacheTest, APictureShownAgainAfterItsTextureWentIsNotDecodedAgain)
     cache.recentPictures().setByteBudget(32u << 20);
 }
 
+// While a screen is built its pictures decode on worker threads: the textures come back at
+// once with their size and are whole when the build ends (or when drawn before that).
+TEST_F(TextureCacheTest, PicturesAskedForWhileAScreenIsBuiltDecodeElsewhereAndAreWholeAfterwards) {
+    writePicture("first.png", {200, 10, 10, 255}, ImageFormat::PNG);
+    writePicture("second.jpg", {10, 10, 200, 255}, ImageFormat::JPEG);
+    writePicture("dropped.png", {10, 200, 10, 128}, ImageFormat::PNG);
+    // A header that reads, pixels that do not.
+    Image whole;
+    whole.width = whole.height = 16;
+    for (int i = 0; i < 256; ++i) whole.pixels.insert(whole.pixels.end(), {std::uint8_t(i), 9, 99, 255});
+    auto bytes = whole.encode(ImageFormat::PNG);
+    ASSERT_TRUE(bytes.ok());
+    bytes->resize(bytes->size() / 2);
+    ASSERT_TRUE(FileUtils::getInstance().writeDataToFile(*bytes, (m_folder / "cut.png").string()).ok());
+    std::vector<std::uint8_t> junk(64, 7);
+    ASSERT_TRUE(FileUtils::getInstance().writeDataToFile(junk, (m_folder / "junk.png").string()).ok());
+
+    auto& cache = TextureCache::getInstance();
+    RefPtr<Texture> first, second, cut;
+    {
+        TextureCache::ParallelDecodes building;
+        first = cache.addImage("first.png");
+        second = cache.addImage("second.jpg");
+        cut = cache.addImage("cut.png");
+        ASSERT_TRUE(first && second && cut);
+        EXPECT_EQ(cache.addImage("junk.png"), nullptr) << "refused at once, as without the scope";
+        ASSERT_TRUE(cache.addImage("dropped.png")); // let go before it is finished
+        cache.removeTextureForKey("dropped.png");
+        EXPECT_EQ(first->getPixelsWide(), 4);
+        EXPECT_EQ(second->getPixelsHigh(), 4);
+        EXPECT_TRUE(second->isPending());
+        expectPixel(drawn(second.get()), 8, 8, {10, 10, 200, 255}, 3); // drawn early: finished then
+        EXPECT_FALSE(second->isPending());
+        EXPECT_TRUE(first->isPending());
+    }
+    EXPECT_FALSE(first->isPending());
+    expectPixel(drawn(first.get()), 8, 8, {200, 10, 10, 255}, 0);
+    EXPECT_FALSE(cut->isPending());
+    EXPECT_EQ(cut->getName(), 0u) << "a picture that does not decode draws nothing";
+    EXPECT_EQ(decodes("first.png"), 1);
+    EXPECT_EQ(decodes("second.jpg"), 1);
+
+    // Kept like any decoded picture: built again, nothing is decoded.
+    first = nullptr;
+    second = nullptr;
+    cache.removeAllTextures();
+    Director::getInstance().end();
+    {
+        TextureCache::ParallelDecodes building;
+        EXPECT_TRUE(cache.addImage("first.png"));
+    }
+    EXPECT_EQ(decodes("first.png"), 1);
+}
+
 TEST_F(TextureCacheTest, RemovingOneNameForgetsItEvenWhileHeld) {
     writePicture("photo.jpg", {90, 90, 90, 255}, ImageFormat::JPEG);
     auto& cache = TextureCache::getInstance();

@@ -79,12 +79,8 @@ RefPtr<Texture> Texture::upload(int width, int height, const void* pixels, Textu
 }
 
 RefPtr<Texture> Texture::createWithImage(const Image& image) {
+    if (image.opaque) return createWithPremultiplied(image);
     if (!checkUploadable(image)) return nullptr;
-    if (image.opaque) {
-        auto texture = upload(image.width, image.height, image.pixels.data());
-        texture->m_opaque = true;
-        return texture;
-    }
     size_t size = static_cast<size_t>(image.width) * image.height * 4;
     std::vector<std::uint8_t> pixels(image.pixels.begin(), image.pixels.begin() + static_cast<std::ptrdiff_t>(size));
     premultiplyPixels(pixels.data(), size);
@@ -92,8 +88,7 @@ RefPtr<Texture> Texture::createWithImage(const Image& image) {
 }
 
 RefPtr<Texture> Texture::createWithImage(Image&& image) {
-    if (!checkUploadable(image)) return nullptr;
-    premultiply(image);
+    premultiply(image); // in place: the image is handed over
     return createWithPremultiplied(image);
 }
 

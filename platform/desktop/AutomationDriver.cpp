@@ -334,6 +334,8 @@ const std::map<std::string, AutomationDriver::Command>& AutomationDriver::comman
         {"card", &AutomationDriver::cmdCard},
         {"network", &AutomationDriver::cmdNetwork},
         {"service", &AutomationDriver::cmdService},
+        {"drop", &AutomationDriver::cmdDrop},
+        {"expect-color", &AutomationDriver::cmdExpectColor},
     };
     return table;
 }
@@ -527,6 +529,36 @@ std::string AutomationDriver::cmdNetwork(const Line& l) {
     if (!l.argCount(1) || (l.w[1] != "on" && l.w[1] != "off")) return "expected: network on|off";
     if (!m_hooks.setNetwork) return "the platform layer is not running";
     return m_hooks.setNetwork(l.w[1] == "on");
+}
+
+std::string AutomationDriver::cmdDrop(const Line& l) {
+    if (!l.argCount(1)) return "expected: drop FILE";
+    std::string path = photoPath(l.path(1));
+    if (!std::filesystem::is_regular_file(path)) return "no such file: " + path;
+    Director::getInstance().handleFileDrop(path);
+    frame();
+    return "";
+}
+
+std::string AutomationDriver::cmdExpectColor(const Line& l) {
+    const char* usage = "expected: expect-color X Y R G B [TOLERANCE]";
+    float x = 0, y = 0;
+    int rgb[3] = {0, 0, 0}, tolerance = 24;
+    if ((!l.argCount(5) && !l.argCount(6)) || !parseFloat(l.w[1], x) || !parseFloat(l.w[2], y)) return usage;
+    for (int c = 0; c < 3; ++c)
+        if (!parseInt(l.w[3 + c], rgb[c])) return usage;
+    if (l.argCount(6) && !parseInt(l.w[6], tolerance)) return usage;
+    engine::Image screen = Director::getInstance().captureScreen();
+    int px = static_cast<int>(x), py = screen.height - 1 - static_cast<int>(y); // rows run from the top
+    if (screen.empty() || px < 0 || py < 0 || px >= screen.width || py >= screen.height) return "no such point on the screen";
+    const std::uint8_t* p = screen.pixel(px, py);
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(p[c] - rgb[c]) > tolerance) {
+            char seen[64];
+            std::snprintf(seen, sizeof seen, "the screen shows (%d, %d, %d) there", p[0], p[1], p[2]);
+            return seen;
+        }
+    return "";
 }
 
 std::string AutomationDriver::cmdService(const Line& l) {

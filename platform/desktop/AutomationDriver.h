@@ -70,6 +70,8 @@ private:
     std::string cmdCard(const Line&);
     std::string cmdNetwork(const Line&);
     std::string cmdService(const Line&);
+    std::string cmdDrop(const Line&);
+    std::string cmdExpectColor(const Line&);
 
     std::string drag(engine::Vec2 from, engine::Vec2 to, float seconds);
     std::optional<std::string> findInLog(const std::string& prefix) const;

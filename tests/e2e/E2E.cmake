@@ -30,6 +30,7 @@ function(zedezada_add_e2e)
   add_test(NAME e2e_${E_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/run-scripts.sh ${args})
   set_tests_properties(e2e_${E_NAME} PROPERTIES LABELS e2e TIMEOUT 120)
   if(E_DAMAGE_CHECK)
-    set_tests_properties(e2e_${E_NAME} PROPERTIES ENVIRONMENT ZEDEZADA_DAMAGE_CHECK=1)
+    # Every frame is drawn twice and read back twice.
+    set_tests_properties(e2e_${E_NAME} PROPERTIES ENVIRONMENT ZEDEZADA_DAMAGE_CHECK=1 TIMEOUT 300)
   endif()
 endfunction()

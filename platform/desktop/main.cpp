@@ -8,7 +8,7 @@
 #include "PlatformLayer.h"
 #include "StartupPictures.h"
 
-#include "frame/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "frame/SceneManager.h"
 
 #include "engine/base/Clock.h"

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <mutex>
+#include <unordered_map>
 
 namespace server {
 
@@ -124,13 +126,26 @@ std::int64_t Gallery::newest(Database& db, std::int64_t eventID, char kind) {
     return st.step() ? st.integer(0) : 0;
 }
 
+// Counting reads every shown picture's index entry; the counts are kept until the next
+// committed write of any kind, so a large gallery costs no more to open than a small one.
 Gallery::Counts Gallery::counts(Database& db, std::int64_t eventID) {
+    static std::mutex mutex;
+    static std::unordered_map<std::int64_t, std::pair<std::uint64_t, Counts>> kept;
+    std::uint64_t generation = Database::writeGeneration();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = kept.find(eventID);
+        if (it != kept.end() && it->second.first == generation) return it->second.second;
+    }
     Counts c;
     for (char kind : {'c', 'p'}) {
         Statement st = db.prepare("SELECT COUNT(*) FROM event_images WHERE event_id = ? AND kind = ? AND deleted = 0");
         st.bind(1, eventID).bind(2, kindColumn(kind));
         (kind == 'c' ? c.cards : c.photos) = st.step() ? st.integer(0) : 0;
     }
+    std::lock_guard<std::mutex> lock(mutex);
+    if (kept.size() >= 4096) kept.clear();
+    kept[eventID] = {generation, c};
     return c;
 }
 

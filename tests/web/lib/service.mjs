@@ -56,10 +56,17 @@ export class AppClient {
     return reply;
   }
 
-  async register(name) {
+  async register(name, email = name + '@example.com') {
     const pwhash = createHash('sha256').update('pw-' + name).digest('hex');
-    const reply = await this.ok('acct/createAccount.php?', { id: '0', uname: name, email: name + '@example.com', pwhash, info: 'i' });
+    const reply = await this.ok('acct/createAccount.php?', { id: '0', uname: name, email, pwhash, info: 'i' });
     return reply.auth;
+  }
+
+  // The guest accepts the creator's invitation to the event at that level.
+  async join(creator, guest, email, evtID, level) {
+    const sent = await this.ok('invite/sendInvite.php?', { auth: creator, email, fca: 'true', rtype: 'evt',
+      InvMgmtLvl: String(level), InvType: '1', EvtID: evtID, InvMessage: '' });
+    await this.ok('invite/acceptInvite.php?', { auth: guest, InvHash: sent.invlst.invite[0].InvHash });
   }
 
   async createEvent(auth, name) {

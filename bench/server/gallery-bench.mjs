@@ -137,13 +137,14 @@ try {
   }
   const seconds = (performance.now() - started) / 1000;
   clearInterval(sampler);
-  const peak = status(service.pid, 'VmHWM');
+  // VmHWM is brought up to date lazily; the samples may have seen a little more.
+  const peak = Math.max(status(service.pid, 'VmHWM'), sampled);
   const end = tail.subarray(tail.length - 22);
   const entries = end.readUInt32LE(0) === 0x06054b50 ? end.readUInt16LE(10) : -1;
   console.log(`ZIP: ${(received / 1e9).toFixed(2)} GB (announced ${(announced / 1e9).toFixed(2)} GB), ${entries} entries, in ${seconds.toFixed(1)} s` +
               ` (${(received / 1e6 / seconds).toFixed(0)} MB/s)`);
-  console.log(`service memory: idle ${(idle / 1024).toFixed(1)} MB, peak while sending ${(peak / 1024).toFixed(1)} MB` +
-              ` (sampled ${(sampled / 1024).toFixed(1)} MB): ${((peak - idle) / 1024).toFixed(1)} MB above idle (goal < 50 MB)`);
+  console.log(`service memory: idle ${(idle / 1024).toFixed(1)} MB, peak while sending ${(peak / 1024).toFixed(1)} MB:` +
+              ` ${((peak - idle) / 1024).toFixed(1)} MB above idle (goal < 50 MB)`);
   if (received !== announced || entries !== zipPictures) throw new Error('the archive is not whole');
 } finally {
   await service.stop();

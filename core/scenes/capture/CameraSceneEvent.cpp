@@ -9,6 +9,7 @@
 #include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/MySprite.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/SwipeGestureRecognizer.h"
 #include "widgets/TextLabel.h"
 #include "widgets/UIMessageBox.h"
@@ -21,12 +22,13 @@
 #include <cmath>
 #include <new>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
 
 std::string writablePath(const char* name) { return engine::FileUtils::getInstance().getWritablePath() + name; }
 } // namespace
@@ -193,7 +195,7 @@ void CameraSceneEvent::displaySendDialog() {
     auto backdrop = Button::create(content.get(), Vec2(0, 0), Size(cw, ch), Color4B(0, 0, 0, 90), Vec2(0, 0));
     backdrop->setDimOnPress(false);
     TextLabel::create(content.get(), Vec2(0.5f * cw, 0.85f * ch), "Share this Quillet with your friends?", 0.02f * H,
-                      kWhite, Vec2(0.5f, 1), "fonts/ThonburiBold.ttf");
+                      kWhite, Vec2(0.5f, 1), kBoldFont);
     auto share = Button::create(content.get(), Vec2(0.5f * cw, 0.45f * ch), Size(0.85f * cw, 0.07f * H),
                                 Color4B(0, 0, 0, 0), Color4B(255, 255, 255, 37), static_cast<int>(0.0015f * H),
                                 Color4B(230, 230, 230, 255), Vec2(0.5f, 0.5f));
@@ -208,7 +210,7 @@ void CameraSceneEvent::displaySendDialog() {
         share->addChild(sprite.get());
     }
     auto label = TextLabel::create(share.get(), Vec2(0.25f * shareSize.width, b / 2), "Share with Friends", 0.4f * b,
-                                   kWhite, Vec2(0, 0.5f), "fonts/Thonburi.ttf");
+                                   kWhite, Vec2(0, 0.5f), kFont);
     label->setHorizontalAlignment(engine::TextHAlignment::Left);
     UIMessageBox::createMessageBox(this, "Send Quillet", content.get(), 2, "Cancel", "Send");
 }

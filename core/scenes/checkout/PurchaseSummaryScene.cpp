@@ -11,19 +11,19 @@
 #include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/LoadingMessage.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextLabel.h"
 #include "widgets/UIMessageBox.h"
 
 #include "engine/base/Log.h"
+
+using namespace ScreenTheme;
 
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const char* kFont = "fonts/Thonburi.ttf";
-const char* kBoldFont = "fonts/ThonburiBold.ttf";
 const char* kRenderError = "We apologize, but something went wrong. Please try to submit your order at a later time.";
 
 GootenOrderItem emptyOrder;

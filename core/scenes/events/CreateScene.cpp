@@ -9,6 +9,7 @@
 #include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/ReorderList.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/ScrollList.h"
 #include "widgets/TextField.h"
 #include "widgets/TextLabel.h"
@@ -24,15 +25,13 @@
 #include <cstdio>
 #include <ctime>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kClear(0, 0, 0, 0);
-const Color4B kPressed(255, 255, 255, 37);
-const char* const kFont = "fonts/Thonburi.ttf";
 constexpr float kToastSeconds = 3;
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -419,7 +418,7 @@ engine::RefPtr<IButton> CreateScene::createButton(ReorderList* list, ReorderList
         button->addChild(sprite.get());
     }
     TextLabel::create(button.get(), Vec2(w / 2, 0.12f * h), info.displayName, Size(0.95f * w, 0.192f * h), kWhite,
-                      0.192f * h, Vec2(0.5f, 0.5f), "fonts/ThonburiBold.ttf", false);
+                      0.192f * h, Vec2(0.5f, 0.5f), kBoldFont, false);
     return button;
 }
 

@@ -11,6 +11,7 @@
 #include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/ReorderList.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/ScrollBox.h"
 #include "widgets/TextLabel.h"
 #include "widgets/Toast.h"
@@ -28,16 +29,13 @@
 
 #include <algorithm>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kClear(0, 0, 0, 0);
-const Color4B kPressed(255, 255, 255, 37);
-const char* const kFont = "fonts/Thonburi.ttf";
-const char* const kBoldFont = "fonts/ThonburiBold.ttf";
 constexpr float kDetailsSeconds = 0.3f;
 constexpr float kToastSeconds = 3;
 

@@ -13,6 +13,7 @@
 #include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/ReorderList.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextLabel.h"
 #include "widgets/UIMessageBox.h"
 
@@ -27,15 +28,14 @@
 #include <ctime>
 #include <random>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Rect;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kClear(0, 0, 0, 0);
-const char* kFont = "fonts/Thonburi.ttf";
 const char* kPictureHostKey = "PICTURE_HOST_KEY";
 const char* kVenuePath = "wp-content/plugins/zedezada_cmp/assets/soc/venue_Zedezada.png";
 const char* kLogoPath = "wp-content/plugins/zedezada_cmp/assets/soc/logo_Zedezada.png";

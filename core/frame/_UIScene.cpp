@@ -151,7 +151,7 @@ void _UIScene::addNavBarWithButtons(int mask) {
                            [this, action](IButton* b) { (this->*action)(b); });
     }
     Button* home = navBarButtons[0];
-    if (!(mask & 1) || !home) return;
+    if (!(mask & kNavHome) || !home) return;
     home->setDimChildren(false);
     static const float kIconPlace[4] = {0.4f, 0.25f, 0.2f, 0.15f};
     if (engine::Texture* icon = AssetManager::getTexture("dm_homeButton.png")) {

@@ -229,7 +229,13 @@ void UIMessageBox::layoutContentOptions(Node* area, Size areaSize, const std::ve
 void UIMessageBox::optionClicked(IButton* button) {
     RefPtr<UIMessageBox> protector(this);
     std::string option = button ? button->getValueForKey(kOptionKey) : std::string();
-    if (delegate) {
+    if (answerHandler) {
+        // A copy: the handler may replace itself or drop the box.
+        AnswerHandler handler = answerHandler;
+        if (!handler(this, option)) return;
+        answerHandler = nullptr;
+        delegate = nullptr;
+    } else if (delegate) {
         if (!delegate->messageBoxOptionClicked(this, option)) return;
         delegate = nullptr;
     }

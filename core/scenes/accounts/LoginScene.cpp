@@ -92,7 +92,7 @@ void LoginScene::autoLogin() {
     body.addParam("info", "ei");
     URLConnection::sendRequest(
         this, kLoginPath, RequestParams(), body, [this](ResponsePackage package) { UserLogin(package); },
-        "Auto-Logging In", true, true);
+        "Auto-Logging In", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void LoginScene::LoginPressed(IButton*) {
@@ -110,8 +110,7 @@ void LoginScene::LoginPressed(IButton*) {
     passwordHash = Utils::passwordHash(password);
     std::string body = "email=" + emailForRequest(email) + "&pwhash=" + passwordHash + "&info=ei";
     URLConnection::sendRequest(
-        this, kLoginPath, body, [this](ResponsePackage package) { UserLogin(package); }, "Logging In", true,
-        true);
+        this, kLoginPath, body, [this](ResponsePackage package) { UserLogin(package); }, "Logging In", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void LoginScene::UserLogin(const ResponsePackage& package) {
@@ -214,8 +213,7 @@ void LoginScene::resetPassword(IButton*) {
     resetEmail = Utils::stripString(resetEmailField->getText(), true, true, true);
     URLConnection::sendRequest(
         this, kResetPath, "email=" + emailForRequest(resetEmail),
-        [this](ResponsePackage package) { passwordResetResponse(package); }, "Resetting Password", true,
-        true);
+        [this](ResponsePackage package) { passwordResetResponse(package); }, "Resetting Password", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void LoginScene::passwordResetResponse(const ResponsePackage& package) {

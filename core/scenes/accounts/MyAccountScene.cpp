@@ -125,7 +125,7 @@ void MyAccountScene::didEnter() {
 void MyAccountScene::getAccountInfo() {
     URLConnection::sendRequest(
         this, kRetrievePath, "auth=" + Globals::getAuthID(),
-        [this](ResponsePackage package) { gotAccountInfo(package); }, "", true, true);
+        [this](ResponsePackage package) { gotAccountInfo(package); }, "", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void MyAccountScene::gotAccountInfo(const ResponsePackage& package) {
@@ -306,8 +306,7 @@ void MyAccountScene::updateAccountInfo(IButton*) {
         this, kUpdatePath,
         updateBody(Globals::getAuthID(), firstName, lastName, phone, genderLabel, birthday, current,
                    newPassword),
-        [this](ResponsePackage package) { updatedAccountInfo(package); }, "Updating Account Info", true,
-        true);
+        [this](ResponsePackage package) { updatedAccountInfo(package); }, "Updating Account Info", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void MyAccountScene::updatedAccountInfo(const ResponsePackage& package) {

@@ -96,7 +96,7 @@ void RegisterScene::CreatePressed(IButton*) {
     password = typedPassword;
     URLConnection::sendRequest(
         this, kCreatePath, requestBody(userName, email, password),
-        [this](ResponsePackage package) { CreateAccount(package); }, "", true, true);
+        [this](ResponsePackage package) { CreateAccount(package); }, "", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void RegisterScene::CreateAccount(const ResponsePackage& package) {

@@ -53,7 +53,7 @@ CameraSceneEvent::CameraSceneEvent() : CameraSceneBase(Camera__Scene, 1, 0, 0) {
             sendButton = button.get();
         }
     }
-    addNavBarWithButtons(15);
+    addNavBarWithButtons(kNavMain);
     if (isDemoEvent) {
         auto swipe = SwipeGestureRecognizer::create(topLayer.get(), Vec2(0, 0), nullptr, Size(W, H), Vec2(0, 0));
         swipe->setDelegate(this);
@@ -292,7 +292,7 @@ void CameraSceneEvent::SendMemo() {
                                             "Content-Length: " + std::to_string(bytes.size())};
         bool wentOut = URLConnection::sendRequestWithHeaders(
             this, url, bytes, [this](ResponsePackage package) { PostMemo(std::move(package)); }, headers,
-            "Sending Quillet", false, true);
+            "Sending Quillet", URLConnection::kWholeURL, URLConnection::kShowNoNetwork);
         if (!wentOut) sent = false; // nothing left the device: the user may confirm again
     } catch (const std::bad_alloc&) {
         // Out of memory before the card went out: a failed send the user can try again.

@@ -119,7 +119,7 @@ void PurchaseSummaryScene::submitPushed(IButton*) {
 void PurchaseSummaryScene::checkBookProgress() {
     if (!URLConnection::sendRequest(
             this, order().bookPageIndexURL, "", [this](ResponsePackage package) { gotBookProgress(package); }, "",
-            false, false))
+            URLConnection::kWholeURL, URLConnection::kSilentNoNetwork))
         retryCheckBookProgress();
 }
 
@@ -159,7 +159,7 @@ void PurchaseSummaryScene::retryCheckBookProgress() {
 void PurchaseSummaryScene::fetchBookInfo() {
     if (!URLConnection::sendRequest(
             this, order().bookPageURLsURL, "", [this](ResponsePackage package) { didFetchBookInfo(package); }, "",
-            false, false))
+            URLConnection::kWholeURL, URLConnection::kSilentNoNetwork))
         retryFetchBookInfo();
 }
 

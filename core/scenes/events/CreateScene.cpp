@@ -186,7 +186,7 @@ CreateScene::CreateScene(SceneType type) : _UIScene(type, 1, 1, 1), mode(type) {
     submit->setReleasedCallback([this](IButton* b) { CreatePressed(b); });
     submitButton = submit.get();
 
-    addNavBarWithButtons(15);
+    addNavBarWithButtons(kNavMain);
 }
 
 Button* CreateScene::createButton(Vec2 position, const std::string& label, const std::function<void(IButton*)>& callback,
@@ -509,10 +509,10 @@ void CreateScene::CreatePressed(IButton*) {
     std::string body = requestBody(form, editing, globals->authID, globals->eventID);
     if (editing)
         URLConnection::sendRequest(this, kEditPath, body, [this](ResponsePackage package) { editedEvent(package); },
-                                   "Saving Changes", true, true);
+                                   "Saving Changes", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
     else
         URLConnection::sendRequest(this, kCreatePath, body, [this](ResponsePackage package) { CreateAccount(package); },
-                                   "Creating Event", true, true);
+                                   "Creating Event", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void CreateScene::CreateAccount(const ResponsePackage& package) {

@@ -57,7 +57,7 @@ EventOptions::EventOptions() : _UIScene(Event_Options_Scene, 1, 1, 1) {
     buildDetailsPanel();
     buildTiles();
     buildEventGrid();
-    addNavBarWithButtons(15);
+    addNavBarWithButtons(kNavMain);
     buildShareTab();
 }
 
@@ -251,7 +251,7 @@ void EventOptions::buildTiles() {
 void EventOptions::didEnter() {
     Globals* globals = Globals::getInstance();
     URLConnection::sendRequest(this, kEventPath, "auth=" + globals->authID + "&EvtID=" + globals->eventID,
-                               [this](ResponsePackage package) { GotEvent(package); }, "Loading Event...", true, true);
+                               [this](ResponsePackage package) { GotEvent(package); }, "Loading Event...", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
     for (const char* prefix : {"UploadGallery_", "Slideshow_", "PhotobookAsset_"})
         Globals::clearOldFilesWithPrefix(prefix, globals->eventID);
     engine::Director::getInstance().getScheduler().schedule([this](float dt) { updateShareTab(dt); }, this, 0, false,
@@ -454,8 +454,7 @@ bool EventOptions::messageBoxOptionClicked(UIMessageBox* box, const std::string&
         URLConnection::sendRequest(this, kRemovePath,
                                    "auth=" + globals->authID + "&EvtID=" + globals->eventID + "&imgID=" +
                                        std::to_string(serverIndex) + "&rtype=evt",
-                                   [this](ResponsePackage package) { DeletedImage(package); }, "Deleting Quillet...", true,
-                                   true);
+                                   [this](ResponsePackage package) { DeletedImage(package); }, "Deleting Quillet...", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
     } else if (Utils::isEqual(title, "Add Image?")) {
         if (Utils::isEqual(option, "Take Photo")) PlatformBridge::bringUpCamera(this);
         else if (Utils::isEqual(option, "Select Photo")) PlatformBridge::showPhotoPicker(this);

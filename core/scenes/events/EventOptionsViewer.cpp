@@ -181,7 +181,7 @@ void EventOptions::showImageAtPosition() {
     URLConnection::sendRequest(this, kImagePath,
                                "auth=" + globals->authID + "&EvtID=" + globals->eventID + "&imgID=" +
                                    std::to_string(serverIndex) + "&rtype=evt",
-                               [this](ResponsePackage package) { GotEventImage(package); }, "Loading Image...", true, true);
+                               [this](ResponsePackage package) { GotEventImage(package); }, "Loading Image...", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void EventOptions::GotEventImage(const ResponsePackage& package) {

@@ -48,7 +48,7 @@ FindScene::FindScene() : _UIScene(Find_Scene, 1, 1, 1) {
     button->setReleasedCallback([this](IButton* b) { FindPressed(b); });
     findButton = button.get();
 
-    addNavBarWithButtons(15);
+    addNavBarWithButtons(kNavMain);
 }
 
 std::string FindScene::cleanEventID(const std::string& typed) {
@@ -78,7 +78,7 @@ void FindScene::FindPressed(IButton*) {
         return;
     }
     URLConnection::sendRequest(this, kSearchPath, searchBody(Globals::getAuthID(), idText),
-                               [this](ResponsePackage package) { CheckEvent(package); }, "", true, true);
+                               [this](ResponsePackage package) { CheckEvent(package); }, "", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void FindScene::CheckEvent(const ResponsePackage& package) {

@@ -51,7 +51,7 @@ HomeScreen::HomeScreen() : _UIScene(Home_Scene, 1, 1, 0) {
     inboxBadge = addBadge(inboxButton, globals->invitesReceivedCount);
     sentBadge = addBadge(sentButton, globals->invitesSentCount);
 
-    addNavBarWithButtons(14); // Inbox, Sent, My Events
+    addNavBarWithButtons(kNavInbox | kNavSent | kNavMyEvents);
 
     std::string version = engine::Settings::getInstance().getStringForKey(kVersionKey, "1.0.0");
     auto versionLabel = TextLabel::create(topLayer.get(), Vec2(0.98f * W, 0.02f * H + navBarHeight), version,

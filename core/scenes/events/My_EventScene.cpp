@@ -75,7 +75,7 @@ My_EventScene::My_EventScene() : _UIScene(My_Events_Scene, 1, 1, 1) {
         topLayer->addChild(sprite.get());
     }
 
-    addNavBarWithButtons(7); // Home, Inbox, Sent
+    addNavBarWithButtons(kNavHome | kNavInbox | kNavSent);
 }
 
 My_EventScene::~My_EventScene() {
@@ -84,7 +84,7 @@ My_EventScene::~My_EventScene() {
 
 void My_EventScene::didEnter() {
     URLConnection::sendRequest(this, kListPath, "auth=" + Globals::getAuthID() + "&EvtID=0",
-                               [this](ResponsePackage package) { Getevent(package); }, "Fetching Events", true, true);
+                               [this](ResponsePackage package) { Getevent(package); }, "Fetching Events", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 
     Globals* globals = Globals::getInstance();
     if (!globals->eventTypes.empty()) {

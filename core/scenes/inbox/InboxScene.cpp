@@ -53,7 +53,7 @@ InboxScene::InboxScene(SceneType type) : _UIScene(type, 1, 1, 1) {
     const float W = winWidth, H = winHeight;
     bool sent = isSentList();
     addSceneLabel(textureIDOf(sent ? "dm_sent.png" : "dm_inbox.png"));
-    addNavBarWithButtons(sent ? 11 : 13);
+    addNavBarWithButtons(sent ? kNavHome | kNavInbox | kNavMyEvents : kNavHome | kNavSent | kNavMyEvents);
 
     tabHeight = 0.06f * H;
     contentTop = 0.86f * H;
@@ -123,9 +123,9 @@ std::string InboxScene::listBody(const std::string& authID, bool sentList) {
 void InboxScene::didEnter() {
     std::string body = listBody(Globals::getAuthID(), isSentList());
     URLConnection::sendRequest(
-        this, kMemoListPath, body, [this](ResponsePackage reply) { GetInbox(reply); }, "", true, true);
+        this, kMemoListPath, body, [this](ResponsePackage reply) { GetInbox(reply); }, "", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
     URLConnection::sendRequest(
-        this, kInviteListPath, body, [this](ResponsePackage reply) { GetInvites(reply); }, "", true, false);
+        this, kInviteListPath, body, [this](ResponsePackage reply) { GetInvites(reply); }, "", URLConnection::kUseBaseAddress, URLConnection::kSilentNoNetwork);
 }
 
 void InboxScene::GetInbox(const ResponsePackage& reply) {
@@ -450,23 +450,21 @@ void InboxScene::sendAcceptInviteInfo(AcceptInviteType type) {
     switch (type) {
     case ACCEPT:
         URLConnection::sendRequest(
-            this, kAcceptPath, body, [this](ResponsePackage r) { acceptedResponse(r); }, "Accepting Invite...", true,
-            true);
+            this, kAcceptPath, body, [this](ResponsePackage r) { acceptedResponse(r); }, "Accepting Invite...", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
         break;
     case DECLINE:
         URLConnection::sendRequest(
-            this, kAcceptPath, body, [this](ResponsePackage r) { declineResponse(r); }, "Declining Invite...", true,
-            true);
+            this, kAcceptPath, body, [this](ResponsePackage r) { declineResponse(r); }, "Declining Invite...", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
         break;
     case WITHDRAW:
         URLConnection::sendRequest(
             this, kWithdrawPath, body, [this](ResponsePackage r) { withdrawResponse(r); }, "Withdrawing Invite...",
-            true, true);
+            URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
         break;
     case RESEND:
         URLConnection::sendRequest(
             this, kSendInvitePath, body, [this](ResponsePackage r) { resendResponse(r); }, "Resending Invite...",
-            true, true);
+            URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
         break;
     }
 }
@@ -509,7 +507,7 @@ void InboxScene::resendResponse(const ResponsePackage& reply) {
     }
     URLConnection::sendRequest(
         this, kRecordEmailPath, recordEmailBody(Globals::getAuthID(), eventID, email),
-        [this](ResponsePackage r) { gotCanShareToEmail(r); }, "", true, true);
+        [this](ResponsePackage r) { gotCanShareToEmail(r); }, "", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void InboxScene::gotCanShareToEmail(const ResponsePackage& reply) {

@@ -52,7 +52,7 @@ InviteScene::InviteScene(bool eventInvite, bool managerInvite)
     addSceneLabel(textureIDOf(isManagerInvite ? "dm_inviteManager.png"
                               : isEventInvite ? "dm_inviteEvent.png"
                                               : "dm_inviteApp.png"));
-    addNavBarWithButtons(15);
+    addNavBarWithButtons(kNavMain);
     inviteMessage = InviteContacts::inviteMessage(isEventInvite);
 
     Size fieldSize(0.72f * W, 0.05f * H);
@@ -417,7 +417,7 @@ void InviteScene::requestCanSendToRecipient(const std::string& email) {
                           {"EERecipEmail", Utils::UriEncode(email)}};
     URLConnection::sendRequest(
         this, kRecordEmailPath, RequestParams(), body, [this](ResponsePackage r) { gotCanSendToRecipient(r); }, "",
-        true, true);
+        URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void InviteScene::gotCanSendToRecipient(const ResponsePackage& reply) {
@@ -454,7 +454,7 @@ void InviteScene::notifyServerOfInvites(const std::string& emails) {
                                                       Globals::getInstance()->eventID, inviteMessage);
     URLConnection::sendRequest(
         this, kSendInvitePath, body, [this](ResponsePackage r) { didNotifyServerOfInvite(r); }, "Sending Invites...",
-        true, true);
+        URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void InviteScene::didNotifyServerOfInvite(const ResponsePackage& reply) {

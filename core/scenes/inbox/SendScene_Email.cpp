@@ -22,7 +22,7 @@ namespace {
 SendScene_Email::SendScene_Email() : _UIScene(Send_Email_Scene, 1, 1, 1) {
     const float W = winWidth, H = winHeight;
     addSceneLabel(34); // dm_sendCard.png
-    addNavBarWithButtons(15);
+    addNavBarWithButtons(kNavMain);
 
     auto field = TextField::create(topLayer.get(), Vec2(0.5f * W, 0.8f * H), AssetManager::getTexture("dm_dialogBox.png"),
                                    "Email Address", Size(0.8f * W, 0.05f * H), kWhite, static_cast<int>(0.04f * H),
@@ -56,7 +56,7 @@ void SendScene_Email::PicturePressed(IButton*) {
 void SendScene_Email::findUser(const std::string& email) {
     // Encoded: "+" or "&" in an address would otherwise change what the service reads.
     URLConnection::sendRequest(this, kLookupPath, "email=" + Utils::UriEncode(email),
-                               [this](ResponsePackage reply) { foundUser(std::move(reply)); }, "", true, true);
+                               [this](ResponsePackage reply) { foundUser(std::move(reply)); }, "", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void SendScene_Email::foundUser(ResponsePackage reply) {

@@ -185,6 +185,7 @@ CreateScene::CreateScene(SceneType type) : _UIScene(type, 1, 1, 1), mode(type) {
     submit->setLabel(editing ? "Save Changes" : "Create Event", 0.5f * submitHeight, kWhite, kFont);
     submit->setReleasedCallback([this](IButton* b) { CreatePressed(b); });
     submitButton = submit.get();
+    setMainButton(submitButton);
 
     addNavBarWithButtons(kNavMain);
 }

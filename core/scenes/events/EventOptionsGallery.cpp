@@ -229,7 +229,7 @@ void EventOptions::closeGalleryPressed(IButton*) {
         UIMessageBox::createMessageBox(
             this, "Unsaved Changes!",
             "There are unsaved changes to the Upload Gallery. Would you like to cancel those changes or keep editing?", 2,
-            "Cancel", "Keep Editing");
+            "Cancel", "Keep Editing")->setCancelAnswer("Keep Editing"); // Escape keeps the changes
         return;
     }
     closeGalleryEditor();

@@ -148,6 +148,7 @@ void EventOptions::openViewer(int position) {
             back->setReleasedCallback([this](IButton*) { closeViewer(); });
             addChild(back.get(), kViewerZ);
             viewerBack = back.get();
+            markBackButton(viewerBack);
         }
     }
     bool fromSearch = SceneManager::getPreviousSceneType() == Find_Scene;

@@ -8,7 +8,10 @@
 #   of that run and of the account script,
 #   the tour (tour.txt: every screen, with 200 pictures in the hub, 100 in the photobook and
 #   10,000 contacts): for each screen change its longest frame, wall time and main-thread CPU,
-#   and the longest frame of the visit that follows, until the next change.
+#   and the longest frame of the visit that follows, until the next change; the frames drawn
+#   between changes, per screen (median and p95),
+#   the photobook editor (photobook.txt with 12 and with 100 cards): its opening frame, the
+#   frames drawn in it after, and the peak memory each picture adds.
 # usage: run-app-bench.sh [--runs N] [--tour-runs N] APP [OTHER_APP]
 # Mesa's llvmpipe thread count matters; LP_NUM_THREADS defaults to 2 here.
 set -eu
@@ -59,6 +62,10 @@ while [ $i -lt "$runs" ]; do
     rm -rf "$data"
     if [ $i -lt "$tour_runs" ]; then
       run "$app" "$index" tour.txt "$data" tour
+      rm -rf "$data"
+      run "$app" "$index" photobook-12.txt "$data" book-12
+      rm -rf "$data"
+      run "$app" "$index" photobook-100.txt "$data" book-100
       rm -rf "$data"
     fi
   done
@@ -154,6 +161,57 @@ if any(tours):
         if t: print("[%d] worst change frame %.1f ms, changes over 25 ms: %d of %d" % (n,
               med([max(x[2] for x in run) for run in t]),
               sum(1 for c in range(count) if med([run[c][2] for run in t]) > 25), count))
+    # Frames drawn between changes (pictures arriving, scrolling, dragging, writing), per screen.
+    # Named by the screen the last change led to (the same order in every build).
+    def settled(r):
+        fr, out, passed = r['frame_ms'], {}, 0
+        for i in range(1, len(fr)):
+            if fr[i][3]:
+                if i == 1 or not fr[i - 1][3]: passed += 1
+                continue
+            if fr[i][2] and 0 < passed <= len(label): out.setdefault(label[passed - 1][1], []).append(fr[i][0])
+        return out
+    def p95(values):
+        values = sorted(values)
+        return values[min(len(values) - 1, int(0.95 * len(values)))] if values else float('nan')
+    pools = []
+    for n in range(1, len(apps) + 1):
+        pool = {}
+        for r, _ in figures(n).get('tour', []):
+            for screen, values in settled(r).items(): pool.setdefault(screen, []).extend(values)
+        pools.append(pool)
+    print()
+    print("tour: frames drawn between changes, per screen (wall ms): median / p95 (frames)")
+    for screen in sorted(set(k for pool in pools for k in pool)):
+        cells = "".join("%24s" % ("%.1f / %.1f (%d)" % (med(pool.get(screen, [])), p95(pool.get(screen, [])),
+                                                       len(pool.get(screen, [])))) for pool in pools)
+        print("%-48s" % screen + cells)
+    # The photobook editor with 12 and 100 cards: its opening frame, the frames drawn in it after
+    # (the book's size chosen, pictures arriving, then four slow drags: most of them), and the
+    # peak memory each picture adds.
+    print()
+    print("photobook editor: open frame (ms), frames drawn in it median / p95 (ms), peak RSS (MiB); medians")
+    for n in range(1, len(apps) + 1):
+        f = figures(n)
+        rss = {}
+        for cards in (12, 100):
+            runs_ = f.get('book-%d' % cards, [])
+            opens, drags = [], []
+            for r, _ in runs_:
+                c = changes(r)
+                # The fifth change opens the editor: login -> register -> home -> events -> hub -> book.
+                into = [x for x in c if x[1] == 'PhotobookScene'] or c[4:5]
+                if into: opens.append(into[0][2])
+                fr, passed = r['frame_ms'], 0
+                for i in range(1, len(fr)):
+                    if fr[i][3]:
+                        if i == 1 or not fr[i - 1][3]: passed += 1
+                        continue
+                    if fr[i][2] and passed == 5: drags.append(fr[i][0])
+            rss[cards] = med([m for _, m in runs_])
+            print("[%d] %3d cards: open %.1f, in the editor %.1f / %.1f (%d frames), peak RSS %.1f" % (
+                n, cards, med(opens), med(drags), p95(drags), len(drags), rss[cards]))
+        print("[%d] memory per picture: %.3f MiB" % (n, (rss[100] - rss[12]) / 88))
     mismatched = [len(c) for t in tours for c in t]
     if len(set(mismatched)) > 1: print("note: the runs had different numbers of changes:", mismatched)
 PY

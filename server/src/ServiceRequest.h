@@ -28,6 +28,8 @@ struct ServiceReply {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
+    // Further header fields, sent as they are.
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 } // namespace server

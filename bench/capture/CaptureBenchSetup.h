@@ -2,8 +2,8 @@
 
 #include "BenchContext.h"
 
-#include "frame/AssetManager.h"
-#include "frame/SceneRegistry.h"
+#include "utils/AssetManager.h"
+#include "scenes/SceneRegistry.h"
 
 #include "engine/base/Clock.h"
 #include "engine/base/MainThread.h"

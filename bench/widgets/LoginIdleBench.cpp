@@ -1,8 +1,8 @@
 // The real login screen idling at phone size: a frame in which nothing changes, so the
 // director runs the scheduler, actions and the screen's own update but draws nothing.
-#include "frame/AssetManager.h"
+#include "utils/AssetManager.h"
 #include "frame/SceneManager.h"
-#include "frame/SceneRegistry.h"
+#include "scenes/SceneRegistry.h"
 #include "service/URLConnection.h"
 
 #include "engine/base/Clock.h"

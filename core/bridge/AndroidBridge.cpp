@@ -1,10 +1,8 @@
 #include "bridge/AndroidBridge.h"
 
 #include "bridge/JniEnvironment.h"
-#include "frame/DeviceInfo.h"
-#include "frame/SceneManager.h"
-#include "frame/_UIScene.h"
-#include "scenes/checkout/GootenOrderItem.h"
+#include "model/GootenOrderItem.h"
+#include "utils/DeviceInfo.h"
 #include "utils/Utils.h"
 
 #include "engine/base/Log.h"
@@ -92,9 +90,14 @@ jstring str(JNIEnv* env, const std::string& text) {
     return JniEnvironment::newString(env, text);
 }
 
-bool activeSceneIsEventOptions() {
-    _UIScene* scene = SceneManager::getActiveScene();
-    return scene && scene->sceneType == Event_Options_Scene;
+std::function<bool()>& cameraForEventQuery() {
+    static std::function<bool()> query;
+    return query;
+}
+
+bool cameraIsForEvent() {
+    const auto& query = cameraForEventQuery();
+    return query && query();
 }
 
 } // namespace
@@ -106,6 +109,8 @@ const std::vector<AndroidBridge::PlatformMethod>& AndroidBridge::platformMethods
         kCheckout,      kVerifyAddress,     kSubmitOrder, kFtpFile};
     return methods;
 }
+
+void AndroidBridge::setCameraForEventQuery(std::function<bool()> query) { cameraForEventQuery() = std::move(query); }
 
 void AndroidBridge::setMainActivityClass(const std::string& jniName) {
     mainActivityClass() = jniName;
@@ -133,7 +138,7 @@ void AndroidBridge::bringUpCamera() {
     post(kTakePicture, [](JNIEnv* env, jclass cls, jmethodID id) {
         // Decided when the call runs: the scene may change before the next tick.
         env->CallStaticVoidMethod(cls, id,
-                                  static_cast<jboolean>(activeSceneIsEventOptions() ? JNI_TRUE : JNI_FALSE));
+                                  static_cast<jboolean>(cameraIsForEvent() ? JNI_TRUE : JNI_FALSE));
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <jni.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ public:
     };
     // Every platform method the bridge calls, with its JNI signature.
     static const std::vector<PlatformMethod>& platformMethods();
+
+    // Whether the camera is being brought up from the event hub (its first argument); the
+    // navigator, above the bridge, answers it.
+    static void setCameraForEventQuery(std::function<bool()> query);
 
     // The class whose static methods are called, by its JNI name (a phone build names its own).
     static void setMainActivityClass(const std::string& jniName);

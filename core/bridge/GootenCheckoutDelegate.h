@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bridge/Address.h"
-#include "bridge/ShippingMethod.h"
+#include "model/Address.h"
+#include "model/ShippingMethod.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "frame/EventThemeInfo.h"
 
-#include "frame/DeviceInfo.h"
+#include "utils/DeviceInfo.h"
 
 namespace {
 

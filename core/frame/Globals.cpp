@@ -1,6 +1,7 @@
 #include "frame/Globals.h"
 
 #include "bridge/PlatformBridge.h"
+#include "frame/FrameHooks.h"
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 
@@ -11,7 +12,16 @@
 
 #include <algorithm>
 
-Globals::Globals() : lastUploadAttempt(Utils::getTimeMillis()) {}
+Globals::Globals() : uploadQueue(new UploadQueue()) {
+    URLConnection::addLongLivedSender(this);
+    URLConnection::addLongLivedSender(uploadQueue.get());
+    URLConnection::setUploadTokenSource([this] { return uploadToken; });
+    FrameHooks::install();
+}
+
+void Globals::update(float dt) { uploadQueue->update(dt); }
+
+void Globals::didFTPFile(bool success, std::string path) { uploadQueue->didFTPFile(success, std::move(path)); }
 
 Globals* Globals::getInstance() {
     // Held for the whole run, never released: nothing may outlive it.
@@ -29,9 +39,7 @@ std::string Globals::getEventID() { return getInstance()->eventID; }
 
 GootenOrderItem* Globals::getGootenOrderItem() { return getInstance()->gootenOrderItem; }
 
-std::string Globals::getPrinterIP() {
-    return engine::Settings::getInstance().getStringForKey("PRINTER_IP_KEY", "192.168.43.1");
-}
+std::string Globals::getPrinterIP() { return UploadQueue::getPrinterIP(); }
 
 std::string Globals::convertMonth(const std::string& month) {
     static const char* const names[] = {"Jan", "Jan", "Feb", "Mar", "Apr", "May", "Jun",

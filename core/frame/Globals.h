@@ -5,7 +5,7 @@
 #include "frame/_Event.h"
 #include "service/EventType.h"
 #include "service/ResponsePackage.h"
-#include "service/UploadType.h"
+#include "service/UploadQueue.h"
 
 #include "engine/scene/Node.h"
 
@@ -56,30 +56,10 @@ public:
     static constexpr const char* kEventListUpdatedEvent = "Evt_EventListUpdated";
     static constexpr const char* kEventTypesRetryKey = "Globals_eventTypesRetry";
 
-    // Background upload queue (service/UploadQueue.cpp): pending-upload files in the writable
-    // folder go out one at a time on the one-second tick, by HTTP or to the photo printer.
-    static constexpr std::int32_t kStallLimit = 120000;
-    static constexpr std::int32_t kUploadWaitStart = 15000;
-    static constexpr std::int32_t kUploadWaitStep = 10000;
-    static constexpr std::int32_t kUploadWaitLongest = 120000; // growth stops at or above this
-    static constexpr int kPrinterFailuresBeforeDrop = 2;
-    // A file that cannot be read this many times in a row is skipped (listed, kept on disk).
-    static constexpr int kReadFailuresBeforeSkip = 3;
-    static constexpr const char* kIgnoreListFile = "UploadIgnoreList.txt";
+    // The upload queue's once-a-second tick (the scheduler calls it on the session).
     void update(float dt) override;
-    void getNextFilename();
-    void sendNextFile(const std::string& filename);
-    void httpNextFile(UploadType type, const std::string& target, const std::string& authID,
-                      const std::vector<std::uint8_t>& data);
-    void sentNextFile(ResponsePackage package);
-    void ftpNextFile(const std::string& filename);
+    // Printer transfers answer the session, which hands them to its queue.
     void didFTPFile(bool success, std::string path) override;
-    void addFileToIgnoreList();
-    void appendToIgnoreList(const std::string& name); // a line of the list file only
-    void increaseUploadWaitTime();
-    void cleanState(bool dropCurrentFile);
-    static std::string uploadTypeToString(UploadType type);
-    static UploadType stringToUploadType(const std::string& text);
 
     virtual bool getDidLogout() const;
     virtual void setDidLogout(bool didLogout);
@@ -101,17 +81,8 @@ public:
     GootenOrderItem* gootenOrderItem = nullptr;
     bool didLogout = false;
 
-    // Background upload queue
-    bool uploadingImage = false;
-    std::string currentUploadFile;
-    std::int32_t lastSendTime = 0;
-    std::int32_t lastUploadAttempt = 0;
-    std::int32_t uploadWaitTime = 15000;
-    bool ignoreListLoaded = false;
-    std::int32_t failedUploadAttempts = 0;
-    std::vector<std::string> uploadIgnoreList;
-    std::string unreadableFile; // the file whose reads failed last, and how often in a row
-    std::int32_t failedReads = 0;
+    // The background upload queue, owned for the whole run.
+    engine::RefPtr<UploadQueue> uploadQueue;
 
     std::vector<std::int32_t> imageIndices;
     float eventTypesRetryDelay = 1.0f; // seconds before the next retry of a failed lookup

@@ -2,8 +2,10 @@
 
 #include "bridge/PlatformBridge.h"
 #include "frame/Globals.h"
-#include "frame/SceneRegistry.h"
+#include "frame/FrameHooks.h"
 #include "frame/_UIScene.h"
+#include "widgets/Toast.h"
+#include "widgets/ToastManager.h"
 
 #include "engine/base/Log.h"
 #include "engine/render/TextureCache.h"
@@ -15,13 +17,14 @@
 using engine::Log;
 using engine::LogLevel;
 
-SceneManager::SceneManager() = default;
+// The navigator clears the toast at every scene change.
+SceneManager::SceneManager() : sceneChangeHooks{[] { ToastManager::getInstance()->changeScenes(); }} {}
 
 SceneManager* SceneManager::getInstance() {
     static SceneManager* instance = nullptr;
     if (!instance) {
         instance = new SceneManager;
-        registerAppScenes();
+        FrameHooks::install();
     }
     return instance;
 }

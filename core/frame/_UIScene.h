@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/AssetManager.h"
+#include "utils/AssetManager.h"
 #include "frame/SceneType.h"
 
 #include "engine/scene/LayerColor.h"

@@ -1,6 +1,6 @@
 #include "media/SidebarManager.h"
 
-#include "frame/AssetManager.h"
+#include "utils/AssetManager.h"
 #include "frame/Globals.h"
 #include "service/URLConnection.h"
 #include "utils/Utils.h"

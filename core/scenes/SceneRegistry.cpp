@@ -1,4 +1,4 @@
-#include "frame/SceneRegistry.h"
+#include "scenes/SceneRegistry.h"
 
 #include "frame/SceneManager.h"
 #include "scenes/accounts/LoginScene.h"

@@ -2,18 +2,13 @@
 #include "service/ReplyJson.h"
 
 #include "bridge/PlatformBridge.h"
-#include "frame/Globals.h"
-#include "frame/SceneManager.h"
-#include "frame/_UIScene.h"
 #include "utils/Utils.h"
-#include "widgets/Button.h" // UIMessageBox.h reads its dimmer through a WeakPtr<Button>
-#include "widgets/LoadingMessage.h"
-#include "widgets/UIMessageBox.h"
 
 #include "engine/base/Log.h"
 #include "engine/io/Settings.h"
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Node.h"
 
 #include <json/reader.h>
 
@@ -51,6 +46,21 @@ std::vector<Ref*>& longLivedSenders() {
 URLConnection::NetworkStateSource& networkStateSource() {
     static URLConnection::NetworkStateSource source;
     return source;
+}
+
+URLConnection::Presenter& presenter() {
+    static URLConnection::Presenter installed;
+    return installed;
+}
+
+URLConnection::UploadTokenSource& uploadTokenSource() {
+    static URLConnection::UploadTokenSource source;
+    return source;
+}
+
+Ref* activeScene() {
+    const auto& query = presenter().activeScene;
+    return query ? query() : nullptr;
 }
 
 // Picture uploads: the bytes would only garble the log (and a terminal showing it).
@@ -144,13 +154,14 @@ bool URLConnection::send(Ref* sender, std::string url, std::string body, Callbac
     connection->callback = std::move(callback);
     if (urlParams) connection->urlParams = *urlParams;
     if (bodyParams) connection->bodyParams = *bodyParams;
-    if (!loadingText.empty()) connection->loadingMessage = LoadingMessage::showWithMessage(nullptr, loadingText);
+    if (!loadingText.empty() && presenter().showLoadingNotice)
+        connection->loadingNotice = presenter().showLoadingNotice(loadingText);
 
     try {
         URLConnection* raw = connection.get();
         engine::Director::getInstance().getScheduler().scheduleOnce([raw](float) { raw->timeout(); }, raw,
                                                                     kTimeoutSeconds, kTimeoutKey);
-        connection->sender = sender ? sender : static_cast<Ref*>(SceneManager::getActiveScene());
+        connection->sender = sender ? sender : activeScene();
 
         if (useBaseAddress) {
             url = getBaseAddress() + url;
@@ -186,10 +197,9 @@ bool URLConnection::checkNetworkConnection(bool showMessage) {
     bool connected = source ? source() : PlatformBridge::hasNetworkConnection();
     if (connected) return true;
     Log::printf(LogLevel::Error, "A network connection is required in order to send a HTTP Request");
-    if (showMessage) {
-        UIMessageBox::createMessageBox(nullptr, "No Internet Connection!",
-                                       std::string("A network connection is required to use this feature."), 1, "Okay");
-    }
+    if (showMessage && presenter().showMessage)
+        presenter().showMessage("No Internet Connection!", "A network connection is required to use this feature.",
+                                "Okay");
     return false;
 }
 
@@ -197,8 +207,7 @@ void URLConnection::setNetworkStateSource(NetworkStateSource source) { networkSt
 
 bool URLConnection::isValidTarget(Ref* target) {
     if (!target) return false;
-    if (target == static_cast<Ref*>(SceneManager::getActiveScene())) return true;
-    if (target == static_cast<Ref*>(Globals::getInstance())) return true;
+    if (target == activeScene()) return true;
     const auto& senders = longLivedSenders();
     return std::find(senders.begin(), senders.end(), target) != senders.end();
 }
@@ -208,13 +217,22 @@ void URLConnection::addLongLivedSender(Ref* target) {
     if (target && std::find(senders.begin(), senders.end(), target) == senders.end()) senders.push_back(target);
 }
 
+void URLConnection::setPresenter(Presenter installed) { presenter() = std::move(installed); }
+
+void URLConnection::setUploadTokenSource(UploadTokenSource source) { uploadTokenSource() = std::move(source); }
+
+std::string URLConnection::uploadToken() {
+    const UploadTokenSource& source = uploadTokenSource();
+    return source ? source() : std::string();
+}
+
 std::string URLConnection::getBaseAddress() {
     std::string address = engine::Settings::getInstance().getStringForKey(kBaseAddressKey, "");
     return address.empty() ? kDefaultBaseAddress : address;
 }
 
 std::string URLConnection::commonParameters() {
-    return "&ver=3&app=mem&dbg=2&plt=iph&env=dev&tok=" + Globals::getInstance()->uploadToken + "&fmt=json";
+    return "&ver=3&app=mem&dbg=2&plt=iph&env=dev&tok=" + uploadToken() + "&fmt=json";
 }
 
 ResponsePackage URLConnection::classifyResponse(const HttpResponse* response) {
@@ -340,9 +358,9 @@ void URLConnection::cancelTransfer() {
 }
 
 void URLConnection::hideLoadingNotice() {
-    if (!loadingMessage) return;
-    RefPtr<LoadingMessage> notice = std::move(loadingMessage);
-    notice->remove();
+    if (!loadingNotice) return;
+    RefPtr<engine::Node> notice = std::move(loadingNotice);
+    if (presenter().hideLoadingNotice) presenter().hideLoadingNotice(notice.get());
 }
 
 void URLConnection::cancelTimeout() { engine::Director::getInstance().getScheduler().unschedule(kTimeoutKey, this); }

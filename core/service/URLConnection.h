@@ -11,8 +11,8 @@
 
 namespace engine {
 struct HttpResponse;
+class Node;
 }
-class LoadingMessage;
 
 // One request to the service. The caller names itself as sender and gets the reply as a
 // ResponsePackage, but only while it is still a valid target (the active scene or one of the
@@ -25,6 +25,21 @@ class URLConnection : public engine::Ref {
 public:
     using Callback = std::function<void(ResponsePackage)>;
     using NetworkStateSource = std::function<bool()>;
+    using UploadTokenSource = std::function<std::string()>;
+
+    // What the request layer shows the user and whom it answers. The request layer sits below
+    // the widgets and the navigator, so the layers above install this at start-up; without it a
+    // request shows nothing and only long-lived senders hear their replies.
+    struct Presenter {
+        // Puts up the blocking notice with the text, and takes it down again.
+        std::function<engine::RefPtr<engine::Node>(const std::string& text)> showLoadingNotice;
+        std::function<void(engine::Node* notice)> hideLoadingNotice;
+        // A message box with one button.
+        std::function<void(const std::string& title, const std::string& message, const std::string& button)>
+            showMessage;
+        // The screen in front: the sender when none is named, and always a valid target.
+        std::function<engine::Ref*()> activeScene;
+    };
 
     static constexpr const char* kBaseAddressKey = "SERVICE_BASE_URL";
     static constexpr const char* kDefaultBaseAddress = "http://127.0.0.1:8080/mem/svcs/";
@@ -52,9 +67,15 @@ public:
     static bool checkNetworkConnection(bool showMessage);
     // Whether a reply may still be delivered to `sender`.
     static bool isValidTarget(engine::Ref* sender);
-    // Long-lived singletons that send requests (the slideshow and sidebar managers) register
-    // themselves once; Globals is always a valid target.
+    // Long-lived singletons that send requests (the session, the slideshow and sidebar managers)
+    // register themselves once.
     static void addLongLivedSender(engine::Ref* sender);
+
+    static void setPresenter(Presenter presenter);
+    // The session's upload token, sent with every request ("tok"); empty until the session
+    // installs its source.
+    static void setUploadTokenSource(UploadTokenSource source);
+    static std::string uploadToken();
 
     static std::string getBaseAddress();
     // "&ver=3&app=mem&dbg=2&plt=iph&env=dev&tok=<upload token>&fmt=json"
@@ -77,7 +98,7 @@ public:
 
     bool isTimedOut() const { return timedOut; }
     engine::Ref* getSender() const { return sender.get(); }
-    LoadingMessage* getLoadingMessage() const { return loadingMessage.get(); }
+    engine::Node* getLoadingNotice() const { return loadingNotice.get(); }
 
     // Requests sent and not yet finished (their reply or failure has not come back).
     static int pendingCount();
@@ -98,7 +119,7 @@ private:
     void cancelTransfer();
 
     Callback callback;
-    engine::RefPtr<LoadingMessage> loadingMessage;
+    engine::RefPtr<engine::Node> loadingNotice;
     engine::RefPtr<engine::Ref> sender;
     bool timedOut = false;
     RequestParams urlParams;

@@ -1,5 +1,6 @@
-// The background upload queue: members of Globals, which the start-up code ticks every second.
-#include "frame/Globals.h"
+// The log lines name the session (Globals), which owned the queue's operations at first and
+// whose name readers of the log and its tools know.
+#include "service/UploadQueue.h"
 
 #include "bridge/PlatformBridge.h"
 #include "service/PendingUploadName.h"
@@ -10,6 +11,7 @@
 #include "engine/base/FaultHook.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
+#include "engine/io/Settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -42,7 +44,7 @@ bool isDigits(const std::string& text) {
 }
 
 // Memory running short says nothing about the file being sent: it stays for a later attempt.
-void keepAfterShortage(Globals& queue) {
+void keepAfterShortage(UploadQueue& queue) {
     queue.cleanState(false);
     queue.increaseUploadWaitTime();
 }
@@ -54,7 +56,13 @@ void logCaught(const char* operation, const char* what) {
 
 } // namespace
 
-std::string Globals::uploadTypeToString(UploadType type) {
+UploadQueue::UploadQueue() : lastUploadAttempt(Utils::getTimeMillis()) {}
+
+std::string UploadQueue::getPrinterIP() {
+    return engine::Settings::getInstance().getStringForKey("PRINTER_IP_KEY", "192.168.43.1");
+}
+
+std::string UploadQueue::uploadTypeToString(UploadType type) {
     switch (type) {
     case UploadType::Photo:
         return "photo";
@@ -68,7 +76,7 @@ std::string Globals::uploadTypeToString(UploadType type) {
     return "evt";
 }
 
-UploadType Globals::stringToUploadType(const std::string& text) {
+UploadType UploadQueue::stringToUploadType(const std::string& text) {
     if (Utils::isEqual(text, "evt")) return UploadType::Event;
     if (Utils::isEqual(text, "photo")) return UploadType::Photo;
     if (Utils::isEqual(text, "aprint")) return UploadType::Print;
@@ -76,7 +84,7 @@ UploadType Globals::stringToUploadType(const std::string& text) {
     return UploadType::Event;
 }
 
-void Globals::update(float) {
+void UploadQueue::update(float) {
     // Nothing may escape into the scheduler: a list that could not be read is read again next tick.
     try {
         auto& files = FileUtils::getInstance();
@@ -105,7 +113,7 @@ void Globals::update(float) {
     }
 }
 
-void Globals::getNextFilename() {
+void UploadQueue::getNextFilename() {
     try {
         currentUploadFile = "";
         std::string name = PlatformBridge::getNextPendingUpload(uploadIgnoreList);
@@ -140,7 +148,7 @@ void Globals::getNextFilename() {
     }
 }
 
-void Globals::sendNextFile(const std::string& filename) {
+void UploadQueue::sendNextFile(const std::string& filename) {
     try {
         Log::printf(LogLevel::Info, "Sending file: %s", filename.c_str());
         if (!PendingUploadName::isBareFileName(filename)) {
@@ -200,13 +208,13 @@ void Globals::sendNextFile(const std::string& filename) {
     }
 }
 
-void Globals::httpNextFile(UploadType type, const std::string& target, const std::string& authIDPiece,
+void UploadQueue::httpNextFile(UploadType type, const std::string& target, const std::string& authIDPiece,
                            const std::vector<std::uint8_t>& data) {
     Log::printf(LogLevel::Info, "HTTPing file: %s", currentUploadFile.c_str());
     const std::string auth = authIDPiece.substr(0, authIDPiece.find('.'));
     // The target is an e-mail address the user typed: "+" or "&" in it must reach the service as written.
     std::string query = "auth=" + Utils::UriEncode(auth) + "&ver=" + "3" + "&app=" + "mem" + "&dbg=" + "2" +
-                        "&plt=" + "iph" + "&env=" + "dev" + "&tok=" + uploadToken + "&fmt=json";
+                        "&plt=" + "iph" + "&env=" + "dev" + "&tok=" + URLConnection::uploadToken() + "&fmt=json";
     if (type == UploadType::Event) {
         query += "&rtype=evt&EvtID=" + Utils::UriEncode(target);
     } else if (type == UploadType::Inbox) {
@@ -236,7 +244,7 @@ void Globals::httpNextFile(UploadType type, const std::string& target, const std
     }
 }
 
-void Globals::sentNextFile(ResponsePackage package) {
+void UploadQueue::sentNextFile(ResponsePackage package) {
     try {
         uploadingImage = false;
         const Json::Value& value = package.value;
@@ -293,14 +301,14 @@ void Globals::sentNextFile(ResponsePackage package) {
     }
 }
 
-void Globals::ftpNextFile(const std::string& filename) {
+void UploadQueue::ftpNextFile(const std::string& filename) {
     Log::printf(LogLevel::Info, "FTPing file at path: %s", filename.c_str());
     lastSendTime = Utils::getTimeMillis();
     uploadingImage = true;
     PlatformBridge::ftpFile(this, filename, getPrinterIP(), "photo", "none");
 }
 
-void Globals::didFTPFile(bool success, std::string path) {
+void UploadQueue::didFTPFile(bool success, std::string path) {
     // An answer for a transfer the stall limit already gave up on leaves the flag of a newer send alone.
     const bool current = uploadingImage && Utils::isEqual(path, currentUploadFile, true);
     if (!PendingUploadName::isBareFileName(path)) {
@@ -332,7 +340,7 @@ void Globals::didFTPFile(bool success, std::string path) {
     else if (uploadingImage) Log::printf(LogLevel::Info, "Globals::didFTPFile: a late answer for %s", path.c_str());
 }
 
-void Globals::addFileToIgnoreList() {
+void UploadQueue::addFileToIgnoreList() {
     try {
         Log::printf(LogLevel::Info, "Adding filename to the ignore list: [ %s ]", currentUploadFile.c_str());
         auto& files = FileUtils::getInstance();
@@ -351,7 +359,7 @@ void Globals::addFileToIgnoreList() {
     }
 }
 
-void Globals::appendToIgnoreList(const std::string& name) {
+void UploadQueue::appendToIgnoreList(const std::string& name) {
     const std::string listPath = writablePath() + kIgnoreListFile;
     FILE* list = engine::injectedFault(engine::FaultStep::Write, listPath) ? nullptr : std::fopen(listPath.c_str(), "ab");
     if (list) {
@@ -364,7 +372,7 @@ void Globals::appendToIgnoreList(const std::string& name) {
     }
 }
 
-void Globals::increaseUploadWaitTime() {
+void UploadQueue::increaseUploadWaitTime() {
     if (uploadWaitTime >= kUploadWaitLongest) {
         Log::printf(LogLevel::Info, "Unable to increase upload wait time because it is already maxed out");
         return;
@@ -373,7 +381,7 @@ void Globals::increaseUploadWaitTime() {
     Log::printf(LogLevel::Info, "Increased upload wait time to %i seconds", uploadWaitTime / 1000);
 }
 
-void Globals::cleanState(bool dropCurrentFile) {
+void UploadQueue::cleanState(bool dropCurrentFile) {
     if (dropCurrentFile && !currentUploadFile.empty()) addFileToIgnoreList();
     currentUploadFile = "";
     uploadingImage = false;

@@ -2,7 +2,7 @@
 #include "widgets/Button.h"
 #include "widgets/ReorderList.h"
 
-#include "frame/AssetManager.h"
+#include "utils/AssetManager.h"
 
 #include "engine/scene/Sprite.h"
 

@@ -2,16 +2,12 @@
 
 #include "widgets/Toast.h"
 
-#include "frame/SceneManager.h"
-
 ToastManager* ToastManager::getInstance() {
     static ToastManager* instance = new ToastManager;
     return instance;
 }
 
-ToastManager::ToastManager() {
-    SceneManager::addSceneChangeHook([] { ToastManager::getInstance()->changeScenes(); });
-}
+ToastManager::ToastManager() = default;
 
 void ToastManager::addToast(Toast* toast) {
     if (Toast* old = currentToast.get(); old && old != toast) {

@@ -6,7 +6,7 @@
 #include "widgets/MyDrawNode.h"
 #include "widgets/TextLabel.h"
 
-#include "frame/AssetManager.h"
+#include "utils/AssetManager.h"
 
 #include "engine/action/CallFunc.h"
 #include "engine/action/Sequence.h"

@@ -2,8 +2,11 @@
 
 #include "engine/base/FrameProfile.h"
 #include "engine/base/Log.h"
+#include "engine/image/ExifOrientation.h"
+#include "engine/image/HeifCodec.h"
 #include "engine/image/JpegCodec.h"
 #include "engine/image/PngCodec.h"
+#include "engine/image/WebpCodec.h"
 #include "engine/io/FileUtils.h"
 
 #include <algorithm>
@@ -31,6 +34,33 @@ Result<Image> Image::decode(const std::uint8_t* data, size_t size) {
     else
         return failed<Image>("decode()", "unknown image format (neither PNG nor JPEG)");
     if (!result) return failed<Image>("decode()", result.error());
+    return result;
+}
+
+bool Image::isPhoto(const std::uint8_t* data, size_t size) {
+    return JpegCodec::hasSignature(data, size) || PngCodec::hasSignature(data, size) ||
+           HeifCodec::hasSignature(data, size) || WebpCodec::hasSignature(data, size);
+}
+
+Result<Image> Image::decodePhoto(const std::uint8_t* data, size_t size) {
+    if (!data || size == 0) return failed<Image>("decodePhoto()", "empty data");
+    Result<Image> result = Image();
+    int orientation = 1;
+    if (JpegCodec::hasSignature(data, size)) {
+        result = JpegCodec::decode(data, size);
+        orientation = ExifOrientation::fromJpeg(data, size);
+    } else if (PngCodec::hasSignature(data, size)) {
+        result = PngCodec::decode(data, size);
+    } else if (HeifCodec::hasSignature(data, size)) {
+        // Turned by libheif: phones write the same turn into the EXIF tag, which must not count twice.
+        result = HeifCodec::decode(data, size);
+    } else if (WebpCodec::hasSignature(data, size)) {
+        result = WebpCodec::decode(data, size, &orientation);
+    } else {
+        return failed<Image>("decodePhoto()", std::string("not a photo in ") + kPhotoFormats);
+    }
+    if (!result) return failed<Image>("decodePhoto()", result.error());
+    ExifOrientation::apply(*result, orientation);
     return result;
 }
 

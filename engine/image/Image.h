@@ -37,6 +37,13 @@ struct Image {
     static Result<Image> decode(const std::uint8_t* data, size_t size);
     static Result<Image> decode(const std::vector<std::uint8_t>& data) { return decode(data.data(), data.size()); }
     static Result<Image> loadFile(const std::string& path);
+
+    // A photo a user brings: JPEG, PNG, HEIC/HEIF or WebP (kPhotoFormats), turned upright by
+    // its orientation (the EXIF tag of a JPEG or WebP, the rotation boxes of a HEIF file).
+    static Result<Image> decodePhoto(const std::uint8_t* data, size_t size);
+    // Whether the data starts like one of those formats.
+    static bool isPhoto(const std::uint8_t* data, size_t size);
+    static constexpr const char* kPhotoFormats = "JPEG, PNG, HEIC/HEIF or WebP";
     // PNG or JPEG header only: fails for other data and for sizes decode() would refuse.
     static Result<ImageHeader> readHeader(const std::uint8_t* data, size_t size);
     // For pictures drawn much smaller than they are: a JPEG is decoded with its DCT scaled

@@ -18,7 +18,7 @@ namespace engine {
 namespace {
 // SDL is loaded when the first window is made: a headless run never maps it nor the many
 // libraries it pulls in (X11, Wayland, audio), which cost start-up time in the dynamic linker.
-#define ZEDEZADA_SDL_FUNCTIONS(X) X(CreateWindow) X(DestroyWindow) X(GL_CreateContext) X(GL_DeleteContext) X(GL_GetDrawableSize) X(GL_MakeCurrent) X(GL_SetAttribute) X(GL_SetSwapInterval) X(GL_SwapWindow) X(GetDisplayBounds) X(GetDisplayUsableBounds) X(GetError) X(GetWindowBordersSize) X(GetWindowDisplayIndex) X(GetWindowSize) X(Init) X(PollEvent) X(Quit) X(SetHint) X(SetWindowPosition) X(SetWindowSize) X(StartTextInput)
+#define ZEDEZADA_SDL_FUNCTIONS(X) X(CreateWindow) X(DestroyWindow) X(GL_CreateContext) X(GL_DeleteContext) X(GL_GetDrawableSize) X(GL_MakeCurrent) X(GL_SetAttribute) X(GL_SetSwapInterval) X(GL_SwapWindow) X(GetDisplayBounds) X(GetDisplayUsableBounds) X(GetError) X(GetWindowBordersSize) X(GetWindowDisplayIndex) X(GetWindowSize) X(Init) X(PollEvent) X(Quit) X(SetHint) X(SetWindowPosition) X(SetWindowSize) X(StartTextInput) X(free)
 struct SdlApi {
 #define ZEDEZADA_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;
     ZEDEZADA_SDL_FUNCTIONS(ZEDEZADA_SDL_POINTER)
@@ -328,6 +328,13 @@ bool SdlWindowContext::pumpEvents(Application* application) {
                 m_mouseDown = false;
                 touchPoint(e.button.x, e.button.y, p);
                 director.getTouchDispatcher().touchEnded(0, p);
+            }
+            break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                std::string path = e.drop.file;
+                sdl->free(e.drop.file);
+                director.handleFileDrop(path);
             }
             break;
         case SDL_TEXTINPUT: director.handleTextInput(e.text.text); break;

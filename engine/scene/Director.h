@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace engine {
 
@@ -84,6 +85,12 @@ public:
     EditBox* getFocusedEditBox() const { return m_focusedEditBox; }
     void handleTextInput(const std::string& utf8);
     void handleKey(KeyCode key);
+
+    // A file dropped onto the window; the host decides what it means.
+    std::function<void(const std::string& path)> onFileDropped;
+    void handleFileDrop(const std::string& path) {
+        if (onFileDropped) onFileDropped(path);
+    }
 
     Color4F getClearColor() const { return m_clearColor; }
     void setClearColor(Color4F c) { m_clearColor = c; }

@@ -291,178 +291,280 @@ std::string AutomationDriver::substitute(const std::string& text) const {
     return out + text.substr(std::min(i, text.size()));
 }
 
-std::string AutomationDriver::execute(const std::vector<std::string>& w) {
-    auto quoted = [&](size_t i) { return i < w.size() && !w[i].empty() && w[i][0] == '\x01'; };
-    auto text = [&](size_t i) { return substitute(w[i].substr(1)); };
-    auto argCount = [&](size_t n) { return w.size() == n + 1; };
-    const std::string& cmd = w[0];
-    auto* root = Director::getInstance().getRunningScene();
+// The words of one script line, read by the command that handles it.
+class AutomationDriver::Line {
+public:
+    Line(const std::vector<std::string>& words, const AutomationDriver& driver) : w(words), m_driver(driver) {}
 
-    if (cmd == "wait") {
-        float seconds = 0;
-        if (!argCount(1) || !parseFloat(w[1], seconds) || seconds < 0) return "expected: wait SECONDS";
-        wait(seconds);
-        return "";
-    }
-    if (cmd == "tap") {
-        if ((argCount(1) || argCount(2)) && quoted(1)) {
-            int index = 0;
-            if (argCount(2) && (!parseInt(w[2], index) || index < 1)) return "expected: tap \"TEXT\" [N], N from 1";
-            return tapText(text(1), index);
-        }
-        float x = 0, y = 0;
-        if (!argCount(2) || !parseFloat(w[1], x) || !parseFloat(w[2], y))
-            return "expected: tap X Y or tap \"TEXT\" [N]";
-        return tapAt(x, y);
-    }
-    if (cmd == "drag") {
-        float v[5] = {0, 0, 0, 0, 0.5f};
-        if (w.size() != 5 && w.size() != 6) return "expected: drag X1 Y1 X2 Y2 [SECONDS]";
-        for (size_t i = 1; i < w.size(); ++i)
-            if (!parseFloat(w[i], v[i - 1])) return "not a number: " + w[i];
-        auto& touches = Director::getInstance().getTouchDispatcher();
-        int steps = std::max(1, static_cast<int>(std::lround(v[4] / kFrame)));
-        touches.touchBegan(0, engine::Vec2(v[0], v[1]));
-        frame();
-        for (int s = 1; s <= steps; ++s) {
-            float t = static_cast<float>(s) / static_cast<float>(steps);
-            touches.touchMoved(0, engine::Vec2(v[0] + (v[2] - v[0]) * t, v[1] + (v[3] - v[1]) * t));
-            frame();
-        }
-        touches.touchEnded(0, engine::Vec2(v[2], v[3]));
-        frame();
-        return "";
-    }
-    if (cmd == "down" || cmd == "move" || cmd == "up") {
-        int id = 0;
-        float x = 0, y = 0;
-        if (!argCount(3) || !parseInt(w[1], id) || !parseFloat(w[2], x) || !parseFloat(w[3], y))
-            return "expected: " + cmd + " ID X Y";
-        auto& touches = Director::getInstance().getTouchDispatcher();
-        if (cmd == "down") touches.touchBegan(id, engine::Vec2(x, y));
-        else if (cmd == "move") touches.touchMoved(id, engine::Vec2(x, y));
-        else touches.touchEnded(id, engine::Vec2(x, y));
-        return "";
-    }
-    if (cmd == "type") {
-        if (!argCount(1) || !quoted(1)) return "expected: type \"TEXT\"";
-        if (!Director::getInstance().getFocusedEditBox()) return "no text field is being edited";
-        Director::getInstance().handleTextInput(text(1));
-        frame();
-        return "";
-    }
-    if (cmd == "key") {
-        if (!argCount(1)) return "expected: key return|backspace";
-        if (w[1] == "return") Director::getInstance().handleKey(engine::KeyCode::Return);
-        else if (w[1] == "backspace") Director::getInstance().handleKey(engine::KeyCode::Backspace);
-        else return "unknown key " + w[1];
-        frame();
-        return "";
-    }
-    if (cmd == "expect" || cmd == "expect-not") {
-        if (!argCount(1) || !quoted(1)) return "expected: " + cmd + " \"TEXT\"";
-        bool shown = SceneInspector::anyTextContains(root, text(1));
-        if (cmd == "expect" && !shown) return "no visible label contains \"" + text(1) + "\"";
-        if (cmd == "expect-not" && shown) return "a visible label contains \"" + text(1) + "\"";
-        return "";
-    }
-    if (cmd == "remember") {
-        // A text the app made up (an ID, a code) for later quoted texts as ${NAME} or
-        // ${NAME:START:LENGTH}: what follows PREFIX in the topmost visible text that starts
-        // with it, or with "log", in the latest log line holding it (up to a quote, space or &).
-        if (w.size() < 3 || quoted(1) || !quoted(2)) return "expected: remember NAME \"PREFIX\" [log] [lower]";
-        bool fromLog = false, lower = false;
-        for (size_t i = 3; i < w.size(); ++i) {
-            if (w[i] == "log") fromLog = true;
-            else if (w[i] == "lower") lower = true;
-            else return "unknown option " + w[i];
-        }
-        const std::string prefix = text(2);
-        std::optional<std::string> found;
-        if (fromLog) {
-            auto lines = m_log.lines();
-            for (auto it = lines.rbegin(); it != lines.rend() && !found; ++it) {
-                size_t at = it->rfind(prefix);
-                if (at == std::string::npos) continue;
-                std::string rest = it->substr(at + prefix.size());
-                found = rest.substr(0, rest.find_first_of("\" \t\r\n&"));
-            }
-        } else {
-            auto nodes = SceneInspector::visibleNodes(root);
-            for (auto it = nodes.rbegin(); it != nodes.rend() && !found; ++it) {
-                if (it->text.compare(0, prefix.size(), prefix) != 0) continue;
-                std::string rest = it->text.substr(prefix.size());
-                rest.erase(0, rest.find_first_not_of(" \t"));
-                rest.erase(rest.find_last_not_of(" \t\r\n") + 1);
-                found = rest;
-            }
-        }
-        if (!found) return std::string(fromLog ? "no log line" : "no visible text") + " holds \"" + prefix + "\"";
-        if (lower)
-            for (char& c : *found) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        m_remembered[w[1]] = *found;
-        return "";
-    }
-    if (cmd == "expect-scene") {
-        if (!argCount(1)) return "expected: expect-scene NAME";
-        std::string name = quoted(1) ? text(1) : w[1];
-        _UIScene* active = SceneManager::getActiveScene();
-        std::string actual = active ? sceneTypeName(active->sceneType) : "none";
-        if (actual != name) return "the active scene is " + actual;
-        return "";
-    }
-    if (cmd == "log-contains" || cmd == "log-not-contains") {
-        if (!argCount(1) || !quoted(1)) return "expected: " + cmd + " \"TEXT\"";
-        bool logged = m_log.contains(text(1));
-        if (cmd == "log-contains") return logged ? "" : "no log line contains \"" + text(1) + "\"";
-        return logged ? "a log line contains \"" + text(1) + "\"" : "";
-    }
-    if (cmd == "screenshot" || cmd == "dump") {
-        if (!argCount(1)) return "expected: " + cmd + " FILE";
-        std::string path = quoted(1) ? text(1) : w[1];
-        std::string error;
-        bool ok = cmd == "screenshot" ? saveScreenshot(path, error) : saveDump(path, error);
-        return ok ? "" : error;
-    }
-    if (cmd == "setting") {
-        if (!argCount(2) || !quoted(2)) return "expected: setting KEY \"VALUE\"";
-        auto& settings = engine::Settings::getInstance();
-        settings.setStringForKey(w[1], text(2));
-        return settings.flush() ? "" : "the settings could not be written";
-    }
-    if (cmd == "photo" || cmd == "contacts") {
-        if (!argCount(1)) return "expected: " + cmd + " FILE";
-        std::string path = quoted(1) ? text(1) : w[1];
-        // A picture not found here may be one of the app's own.
-        if (cmd == "photo" && !std::filesystem::is_regular_file(path)) {
-            std::string asset = engine::FileUtils::getInstance().fullPathForFilename(path);
-            if (!asset.empty() && std::filesystem::is_regular_file(asset)) path = asset;
-        }
-        auto& hook = cmd == "photo" ? m_hooks.setNextPhoto : m_hooks.setContacts;
-        if (!hook) return "the platform layer is not running";
-        return hook(path);
-    }
-    if (cmd == "card") {
-        if (!argCount(1) || !quoted(1)) return "expected: card \"NAME|NUMBER|MONTH|YEAR|CVC|ZIP\"";
-        if (!m_hooks.setCard) return "the platform layer is not running";
-        return m_hooks.setCard(text(1));
-    }
-    if (cmd == "network") {
-        if (!argCount(1) || (w[1] != "on" && w[1] != "off")) return "expected: network on|off";
-        if (!m_hooks.setNetwork) return "the platform layer is not running";
-        return m_hooks.setNetwork(w[1] == "on");
-    }
+    const std::string& cmd() const { return w[0]; }
+    bool argCount(size_t n) const { return w.size() == n + 1; }
+    bool quoted(size_t i) const { return i < w.size() && !w[i].empty() && w[i][0] == '\x01'; }
+    // A quoted word's text, remembered values filled in.
+    std::string text(size_t i) const { return m_driver.substitute(w[i].substr(1)); }
+    // A file name, quoted or not.
+    std::string path(size_t i) const { return quoted(i) ? text(i) : w[i]; }
+
+    const std::vector<std::string>& w;
+
+private:
+    const AutomationDriver& m_driver;
+};
+
+const std::map<std::string, AutomationDriver::Command>& AutomationDriver::commands() {
+    static const std::map<std::string, Command> table = {
+        {"wait", &AutomationDriver::cmdWait},
+        {"tap", &AutomationDriver::cmdTap},
+        {"drag", &AutomationDriver::cmdDrag},
+        {"down", &AutomationDriver::cmdTouch},
+        {"move", &AutomationDriver::cmdTouch},
+        {"up", &AutomationDriver::cmdTouch},
+        {"type", &AutomationDriver::cmdType},
+        {"key", &AutomationDriver::cmdKey},
+        {"expect", &AutomationDriver::cmdExpect},
+        {"expect-not", &AutomationDriver::cmdExpect},
+        {"remember", &AutomationDriver::cmdRemember},
+        {"expect-scene", &AutomationDriver::cmdExpectScene},
+        {"log-contains", &AutomationDriver::cmdLogContains},
+        {"log-not-contains", &AutomationDriver::cmdLogContains},
+        {"screenshot", &AutomationDriver::cmdSave},
+        {"dump", &AutomationDriver::cmdSave},
+        {"setting", &AutomationDriver::cmdSetting},
+        {"photo", &AutomationDriver::cmdDeviceFile},
+        {"contacts", &AutomationDriver::cmdDeviceFile},
+        {"card", &AutomationDriver::cmdCard},
+        {"network", &AutomationDriver::cmdNetwork},
+        {"service", &AutomationDriver::cmdService},
+        {"drop", &AutomationDriver::cmdDrop},
+        {"expect-color", &AutomationDriver::cmdExpectColor},
+    };
+    return table;
+}
+
+std::string AutomationDriver::execute(const std::vector<std::string>& words) {
+    Line line(words, *this);
+    const auto& table = commands();
+    if (auto found = table.find(line.cmd()); found != table.end()) return (this->*found->second)(line);
     // Remembered texts reach the service commands' paths and bodies too.
-    std::vector<std::string> expanded = w;
+    std::vector<std::string> expanded = words;
     for (size_t i = 1; i < expanded.size(); ++i)
-        if (quoted(i)) expanded[i] = '\x01' + text(i);
+        if (line.quoted(i)) expanded[i] = '\x01' + line.text(i);
     if (auto handled = m_service.execute(expanded)) return *handled;
-    if (cmd == "service") {
-        if (!argCount(1) || (w[1] != "on" && w[1] != "off")) return "expected: service on|off";
-        if (!m_hooks.setService) return "no embedded service";
-        return m_hooks.setService(w[1] == "on");
-    }
     return "unknown command";
+}
+
+std::string AutomationDriver::cmdWait(const Line& l) {
+    float seconds = 0;
+    if (!l.argCount(1) || !parseFloat(l.w[1], seconds) || seconds < 0) return "expected: wait SECONDS";
+    wait(seconds);
+    return "";
+}
+
+std::string AutomationDriver::cmdTap(const Line& l) {
+    if ((l.argCount(1) || l.argCount(2)) && l.quoted(1)) {
+        int index = 0;
+        if (l.argCount(2) && (!parseInt(l.w[2], index) || index < 1)) return "expected: tap \"TEXT\" [N], N from 1";
+        return tapText(l.text(1), index);
+    }
+    float x = 0, y = 0;
+    if (!l.argCount(2) || !parseFloat(l.w[1], x) || !parseFloat(l.w[2], y)) return "expected: tap X Y or tap \"TEXT\" [N]";
+    return tapAt(x, y);
+}
+
+std::string AutomationDriver::cmdDrag(const Line& l) {
+    float v[5] = {0, 0, 0, 0, 0.5f};
+    if (l.w.size() != 5 && l.w.size() != 6) return "expected: drag X1 Y1 X2 Y2 [SECONDS]";
+    for (size_t i = 1; i < l.w.size(); ++i)
+        if (!parseFloat(l.w[i], v[i - 1])) return "not a number: " + l.w[i];
+    return drag(engine::Vec2(v[0], v[1]), engine::Vec2(v[2], v[3]), v[4]);
+}
+
+std::string AutomationDriver::drag(engine::Vec2 from, engine::Vec2 to, float seconds) {
+    auto& touches = Director::getInstance().getTouchDispatcher();
+    int steps = std::max(1, static_cast<int>(std::lround(seconds / kFrame)));
+    touches.touchBegan(0, from);
+    frame();
+    for (int s = 1; s <= steps; ++s) {
+        float t = static_cast<float>(s) / static_cast<float>(steps);
+        touches.touchMoved(0, from + (to - from) * t);
+        frame();
+    }
+    touches.touchEnded(0, to);
+    frame();
+    return "";
+}
+
+std::string AutomationDriver::cmdTouch(const Line& l) {
+    int id = 0;
+    float x = 0, y = 0;
+    if (!l.argCount(3) || !parseInt(l.w[1], id) || !parseFloat(l.w[2], x) || !parseFloat(l.w[3], y))
+        return "expected: " + l.cmd() + " ID X Y";
+    auto& touches = Director::getInstance().getTouchDispatcher();
+    if (l.cmd() == "down") touches.touchBegan(id, engine::Vec2(x, y));
+    else if (l.cmd() == "move") touches.touchMoved(id, engine::Vec2(x, y));
+    else touches.touchEnded(id, engine::Vec2(x, y));
+    return "";
+}
+
+std::string AutomationDriver::cmdType(const Line& l) {
+    if (!l.argCount(1) || !l.quoted(1)) return "expected: type \"TEXT\"";
+    if (!Director::getInstance().getFocusedEditBox()) return "no text field is being edited";
+    Director::getInstance().handleTextInput(l.text(1));
+    frame();
+    return "";
+}
+
+std::string AutomationDriver::cmdKey(const Line& l) {
+    if (!l.argCount(1)) return "expected: key return|backspace";
+    if (l.w[1] == "return") Director::getInstance().handleKey(engine::KeyCode::Return);
+    else if (l.w[1] == "backspace") Director::getInstance().handleKey(engine::KeyCode::Backspace);
+    else return "unknown key " + l.w[1];
+    frame();
+    return "";
+}
+
+std::string AutomationDriver::cmdExpect(const Line& l) {
+    if (!l.argCount(1) || !l.quoted(1)) return "expected: " + l.cmd() + " \"TEXT\"";
+    bool shown = SceneInspector::anyTextContains(Director::getInstance().getRunningScene(), l.text(1));
+    if (l.cmd() == "expect" && !shown) return "no visible label contains \"" + l.text(1) + "\"";
+    if (l.cmd() == "expect-not" && shown) return "a visible label contains \"" + l.text(1) + "\"";
+    return "";
+}
+
+std::string AutomationDriver::cmdRemember(const Line& l) {
+    // A text the app made up (an ID, a code) for later quoted texts as ${NAME} or
+    // ${NAME:START:LENGTH}: what follows PREFIX in the topmost visible text that starts
+    // with it, or with "log", in the latest log line holding it (up to a quote, space or &).
+    if (l.w.size() < 3 || l.quoted(1) || !l.quoted(2)) return "expected: remember NAME \"PREFIX\" [log] [lower]";
+    bool fromLog = false, lower = false;
+    for (size_t i = 3; i < l.w.size(); ++i) {
+        if (l.w[i] == "log") fromLog = true;
+        else if (l.w[i] == "lower") lower = true;
+        else return "unknown option " + l.w[i];
+    }
+    const std::string prefix = l.text(2);
+    std::optional<std::string> found = fromLog ? findInLog(prefix) : findOnScreen(prefix);
+    if (!found) return std::string(fromLog ? "no log line" : "no visible text") + " holds \"" + prefix + "\"";
+    if (lower)
+        for (char& c : *found) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    m_remembered[l.w[1]] = *found;
+    return "";
+}
+
+std::optional<std::string> AutomationDriver::findInLog(const std::string& prefix) const {
+    auto lines = m_log.lines();
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        size_t at = it->rfind(prefix);
+        if (at == std::string::npos) continue;
+        std::string rest = it->substr(at + prefix.size());
+        return rest.substr(0, rest.find_first_of("\" \t\r\n&"));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AutomationDriver::findOnScreen(const std::string& prefix) const {
+    auto nodes = SceneInspector::visibleNodes(Director::getInstance().getRunningScene());
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        if (it->text.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string rest = it->text.substr(prefix.size());
+        rest.erase(0, rest.find_first_not_of(" \t"));
+        rest.erase(rest.find_last_not_of(" \t\r\n") + 1);
+        return rest;
+    }
+    return std::nullopt;
+}
+
+std::string AutomationDriver::cmdExpectScene(const Line& l) {
+    if (!l.argCount(1)) return "expected: expect-scene NAME";
+    std::string name = l.path(1);
+    _UIScene* active = SceneManager::getActiveScene();
+    std::string actual = active ? sceneTypeName(active->sceneType) : "none";
+    if (actual != name) return "the active scene is " + actual;
+    return "";
+}
+
+std::string AutomationDriver::cmdLogContains(const Line& l) {
+    if (!l.argCount(1) || !l.quoted(1)) return "expected: " + l.cmd() + " \"TEXT\"";
+    bool logged = m_log.contains(l.text(1));
+    if (l.cmd() == "log-contains") return logged ? "" : "no log line contains \"" + l.text(1) + "\"";
+    return logged ? "a log line contains \"" + l.text(1) + "\"" : "";
+}
+
+std::string AutomationDriver::cmdSave(const Line& l) {
+    if (!l.argCount(1)) return "expected: " + l.cmd() + " FILE";
+    std::string error;
+    bool ok = l.cmd() == "screenshot" ? saveScreenshot(l.path(1), error) : saveDump(l.path(1), error);
+    return ok ? "" : error;
+}
+
+std::string AutomationDriver::cmdSetting(const Line& l) {
+    if (!l.argCount(2) || !l.quoted(2)) return "expected: setting KEY \"VALUE\"";
+    auto& settings = engine::Settings::getInstance();
+    settings.setStringForKey(l.w[1], l.text(2));
+    return settings.flush() ? "" : "the settings could not be written";
+}
+
+std::string AutomationDriver::cmdDeviceFile(const Line& l) {
+    if (!l.argCount(1)) return "expected: " + l.cmd() + " FILE";
+    bool photo = l.cmd() == "photo";
+    std::string path = photo ? photoPath(l.path(1)) : l.path(1);
+    auto& hook = photo ? m_hooks.setNextPhoto : m_hooks.setContacts;
+    if (!hook) return "the platform layer is not running";
+    return hook(path);
+}
+
+std::string AutomationDriver::photoPath(const std::string& path) {
+    // A picture not found here may be one of the app's own.
+    if (std::filesystem::is_regular_file(path)) return path;
+    std::string asset = engine::FileUtils::getInstance().fullPathForFilename(path);
+    return !asset.empty() && std::filesystem::is_regular_file(asset) ? asset : path;
+}
+
+std::string AutomationDriver::cmdCard(const Line& l) {
+    if (!l.argCount(1) || !l.quoted(1)) return "expected: card \"NAME|NUMBER|MONTH|YEAR|CVC|ZIP\"";
+    if (!m_hooks.setCard) return "the platform layer is not running";
+    return m_hooks.setCard(l.text(1));
+}
+
+std::string AutomationDriver::cmdNetwork(const Line& l) {
+    if (!l.argCount(1) || (l.w[1] != "on" && l.w[1] != "off")) return "expected: network on|off";
+    if (!m_hooks.setNetwork) return "the platform layer is not running";
+    return m_hooks.setNetwork(l.w[1] == "on");
+}
+
+std::string AutomationDriver::cmdDrop(const Line& l) {
+    if (!l.argCount(1)) return "expected: drop FILE";
+    std::string path = photoPath(l.path(1));
+    if (!std::filesystem::is_regular_file(path)) return "no such file: " + path;
+    Director::getInstance().handleFileDrop(path);
+    frame();
+    return "";
+}
+
+std::string AutomationDriver::cmdExpectColor(const Line& l) {
+    const char* usage = "expected: expect-color X Y R G B [TOLERANCE]";
+    float x = 0, y = 0;
+    int rgb[3] = {0, 0, 0}, tolerance = 24;
+    if ((!l.argCount(5) && !l.argCount(6)) || !parseFloat(l.w[1], x) || !parseFloat(l.w[2], y)) return usage;
+    for (int c = 0; c < 3; ++c)
+        if (!parseInt(l.w[3 + c], rgb[c])) return usage;
+    if (l.argCount(6) && !parseInt(l.w[6], tolerance)) return usage;
+    engine::Image screen = Director::getInstance().captureScreen();
+    int px = static_cast<int>(x), py = screen.height - 1 - static_cast<int>(y); // rows run from the top
+    if (screen.empty() || px < 0 || py < 0 || px >= screen.width || py >= screen.height) return "no such point on the screen";
+    const std::uint8_t* p = screen.pixel(px, py);
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(p[c] - rgb[c]) > tolerance) {
+            char seen[64];
+            std::snprintf(seen, sizeof seen, "the screen shows (%d, %d, %d) there", p[0], p[1], p[2]);
+            return seen;
+        }
+    return "";
+}
+
+std::string AutomationDriver::cmdService(const Line& l) {
+    if (!l.argCount(1) || (l.w[1] != "on" && l.w[1] != "off")) return "expected: service on|off";
+    if (!m_hooks.setService) return "no embedded service";
+    return m_hooks.setService(l.w[1] == "on");
 }
 
 int AutomationDriver::runFile(const std::string& scriptPath) {

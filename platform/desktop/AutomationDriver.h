@@ -3,9 +3,11 @@
 #include "ServiceCommands.h"
 
 #include "engine/base/LogRecorder.h"
+#include "engine/math/Geometry.h"
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,35 @@ public:
     static std::vector<std::string> tokenize(const std::string& line, std::string& error);
 
 private:
+    class Line;
+    using Command = std::string (AutomationDriver::*)(const Line&);
+    // Command name -> handler; each handler reads its own arguments and returns an error or "".
+    static const std::map<std::string, Command>& commands();
     std::string execute(const std::vector<std::string>& words);
+
+    std::string cmdWait(const Line&);
+    std::string cmdTap(const Line&);
+    std::string cmdDrag(const Line&);
+    std::string cmdTouch(const Line&);
+    std::string cmdType(const Line&);
+    std::string cmdKey(const Line&);
+    std::string cmdExpect(const Line&);
+    std::string cmdRemember(const Line&);
+    std::string cmdExpectScene(const Line&);
+    std::string cmdLogContains(const Line&);
+    std::string cmdSave(const Line&);
+    std::string cmdSetting(const Line&);
+    std::string cmdDeviceFile(const Line&);
+    std::string cmdCard(const Line&);
+    std::string cmdNetwork(const Line&);
+    std::string cmdService(const Line&);
+    std::string cmdDrop(const Line&);
+    std::string cmdExpectColor(const Line&);
+
+    std::string drag(engine::Vec2 from, engine::Vec2 to, float seconds);
+    std::optional<std::string> findInLog(const std::string& prefix) const;
+    std::optional<std::string> findOnScreen(const std::string& prefix) const;
+    static std::string photoPath(const std::string& path);
     std::string tapAt(float x, float y);
     // Taps the node showing `text`; `index` (from 1) picks among several in reading order.
     std::string tapText(const std::string& text, int index);

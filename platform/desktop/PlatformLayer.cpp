@@ -1,5 +1,7 @@
 #include "PlatformLayer.h"
 
+#include "DesktopPhotos.h"
+
 #include "bridge/JvmHost.h"
 
 #include "engine/base/Log.h"
@@ -29,6 +31,8 @@ std::optional<std::string> PlatformLayer::start(bool headless, const std::string
                         options))
         return std::string("the Java VM did not start");
     engine::Log::printf(engine::LogLevel::Info, "Platform layer started (%s)", jar.c_str());
+    if (std::string error = DesktopPhotos::registerWithPlatform(); !error.empty())
+        engine::Log::printf(engine::LogLevel::Error, "Error: @PlatformLayer - photo decoding: %s", error.c_str());
     JvmHost::warmUp();
     return std::nullopt;
 }

@@ -1,12 +1,13 @@
 // The desktop host: a window (SDL2) or headless (EGL), the embedded reference service
 // when no service address is given, and the automation driver for scripted UI runs.
 #include "AutomationDriver.h"
+#include "DesktopPhotos.h"
 #include "HostStartup.h"
 #include "HostOptions.h"
 #include "PlatformLayer.h"
 #include "StartupPictures.h"
 
-#include "frame/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "frame/SceneManager.h"
 
 #include "engine/base/Clock.h"
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
 
     AppDelegate app;
     auto& director = engine::Director::getInstance();
+    director.onFileDropped = [](const std::string& path) { DesktopPhotos::dropped(path); };
     int status = 0;
     if (options.headless) {
         auto context = engine::EglHeadlessContext::create(options.width, options.height, app.contextAttributes());

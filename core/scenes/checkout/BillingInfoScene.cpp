@@ -3,7 +3,7 @@
 #include "bridge/PlatformBridge.h"
 #include "frame/Globals.h"
 #include "frame/SceneManager.h"
-#include "scenes/checkout/GootenOrderItem.h"
+#include "model/GootenOrderItem.h"
 #include "scenes/checkout/PurchaseScene.h"
 #include "scenes/checkout/PurchaseSummaryScene.h"
 #include "utils/Utils.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/Address.h"
+#include "model/Address.h"
 #include "bridge/GootenCheckoutDelegate.h"
 #include "frame/_UIScene.h"
 #include "scenes/checkout/CheckoutFormRules.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/Address.h"
+#include "model/Address.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "frame/Globals.h"
 #include "frame/SceneManager.h"
 #include "scenes/checkout/BillingInfoScene.h"
-#include "scenes/checkout/GootenOrderItem.h"
+#include "model/GootenOrderItem.h"
 #include "scenes/photobook/PhotobookScene.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"

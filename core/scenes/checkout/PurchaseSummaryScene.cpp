@@ -5,7 +5,7 @@
 #include "frame/SceneManager.h"
 #include "scenes/checkout/BillingInfoScene.h"
 #include "scenes/checkout/CheckoutFormRules.h"
-#include "scenes/checkout/GootenOrderItem.h"
+#include "model/GootenOrderItem.h"
 #include "scenes/checkout/PurchaseScene.h"
 #include "service/URLConnection.h"
 #include "utils/Utils.h"

@@ -4,7 +4,7 @@
 #include "frame/Globals.h"
 #include "frame/SceneManager.h"
 #include "media/SidebarManager.h"
-#include "scenes/checkout/GootenOrderItem.h"
+#include "model/GootenOrderItem.h"
 #include "scenes/checkout/PurchaseScene.h"
 #include "scenes/photobook/PhotobookDocument.h"
 #include "scenes/photobook/PhotobookImages.h"

@@ -1,5 +1,5 @@
 #include "frame/Globals.h"
-#include "scenes/checkout/GootenOrderItem.h"
+#include "model/GootenOrderItem.h"
 #include "scenes/photobook/PhotobookImages.h"
 #include "scenes/photobook/PhotobookScene.h"
 #include "utils/Utils.h"

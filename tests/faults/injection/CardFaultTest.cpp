@@ -4,9 +4,9 @@
 #include "AllocationFaults.h"
 #include "FaultPlan.h"
 
-#include "frame/AssetManager.h"
+#include "utils/AssetManager.h"
 #include "frame/SceneManager.h"
-#include "frame/SceneRegistry.h"
+#include "scenes/SceneRegistry.h"
 #include "scenes/capture/CameraSceneBase.h"
 #include "widgets/LoadingMessage.h"
 

@@ -7,7 +7,7 @@
 
 #include "../../integration/uploads/UploadQueueFixture.h"
 
-#include "frame/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "frame/Globals.h"
 #include "service/PendingUploadName.h"
 
@@ -92,7 +92,7 @@ protected:
             if (k >= 0) {
                 EXPECT_TRUE(FaultPlan::fired()) << failed << ": the run took other steps than the first";
             }
-            EXPECT_FALSE(queueState()->uploadingImage) << failed;
+            EXPECT_FALSE(queueState()->uploadQueue->uploadingImage) << failed;
             check(failed);
             if (::testing::Test::HasFailure()) break; // the first step that loses a file is the one to read
         }
@@ -171,7 +171,7 @@ protected:
                     // run and test: the list is only ever appended to, and the platform reads only what was
                     // appended).
                     listed = queue(PendingUploadName::make("evt", 1, "E0", "U0"), picture(12));
-                    std::ofstream(writable() + Globals::kIgnoreListFile, std::ios::binary) << listed << "\n";
+                    std::ofstream(writable() + UploadQueue::kIgnoreListFile, std::ios::binary) << listed << "\n";
                 },
                 [this] { runFor(16); },
                 [this](const std::string& failed) {
@@ -200,7 +200,7 @@ protected:
                     EXPECT_LE(refusing.received() - before, mostSends) << failed << ": sent again";
                     // Removed, or kept on the list the platform reads so that it is never offered again.
                     if (pending(name)) {
-                        EXPECT_NE(readText(writable() + Globals::kIgnoreListFile).find(name + "\n"), std::string::npos)
+                        EXPECT_NE(readText(writable() + UploadQueue::kIgnoreListFile).find(name + "\n"), std::string::npos)
                             << failed;
                     }
                 }};
@@ -291,12 +291,12 @@ TEST_F(QueueFaults, AFileThatCannotBeReadIsKeptAndStopsBlockingTheQueueAfterThre
     std::string second = queue(PendingUploadName::make("evt", 2, eventID, auth), picture(42));
     runFor(16 + 26);
     EXPECT_EQ(loggedCount("Error: failed to read next image for upload queue"), 2);
-    EXPECT_FALSE(std::filesystem::exists(writable() + Globals::kIgnoreListFile)) << "two failed reads skip nothing";
+    EXPECT_FALSE(std::filesystem::exists(writable() + UploadQueue::kIgnoreListFile)) << "two failed reads skip nothing";
     EXPECT_NE(secondsUntil([&] { return !pending(second); }, 36 + 46), -1) << "the next file goes out after the third";
     EXPECT_EQ(loggedCount("Error: failed to read next image for upload queue"), 3);
     EXPECT_TRUE(pending(first)) << "skipped, never removed";
-    EXPECT_EQ(readText(writable() + Globals::kIgnoreListFile), first + "\n");
-    EXPECT_TRUE(queueState()->uploadIgnoreList.empty()) << "the list in memory removes what it names";
+    EXPECT_EQ(readText(writable() + UploadQueue::kIgnoreListFile), first + "\n");
+    EXPECT_TRUE(queueState()->uploadQueue->uploadIgnoreList.empty()) << "the list in memory removes what it names";
     EXPECT_EQ(mask("evt"), "1");
     FaultPlan::disarm();
     runFor(150);

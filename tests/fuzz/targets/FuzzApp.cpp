@@ -1,7 +1,7 @@
 #include "FuzzApp.h"
 
-#include "frame/AssetManager.h"
-#include "frame/SceneRegistry.h"
+#include "utils/AssetManager.h"
+#include "scenes/SceneRegistry.h"
 #include "service/URLConnection.h"
 
 #include "engine/base/Clock.h"

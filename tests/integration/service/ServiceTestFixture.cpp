@@ -1,5 +1,6 @@
 #include "ServiceTestFixture.h"
 
+#include "frame/FrameHooks.h"
 #include "frame/SceneManager.h"
 #include "service/SecretRedaction.h"
 #include "service/URLConnection.h"
@@ -159,6 +160,7 @@ std::filesystem::path suiteFolder() {
 void ServiceTest::SetUpTestSuite() {
     engine::MainThread::setMainThreadToCurrent();
     installSecretRedaction(); // as the application does at start-up
+    FrameHooks::install();
     std::filesystem::create_directories(suiteFolder());
     engine::Settings::getInstance().open((suiteFolder() / "settings.json").string());
 }

@@ -1,6 +1,6 @@
 #include "ServiceTestFixture.h"
 
-#include "frame/AssetManager.h"
+#include "utils/AssetManager.h"
 #include "frame/Globals.h"
 #include "media/SidebarManager.h"
 #include "service/URLConnection.h"

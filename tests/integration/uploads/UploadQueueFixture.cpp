@@ -2,7 +2,7 @@
 
 #include "bridge/JvmHost.h"
 #include "bridge/PlatformBridge.h"
-#include "frame/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "frame/Globals.h"
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
@@ -235,14 +235,14 @@ void UploadQueueTest::TearDown() {
 
 void UploadQueueTest::restartQueue() {
     Globals* g = Globals::getInstance();
-    g->uploadingImage = false;
-    g->currentUploadFile = "";
-    g->lastSendTime = 0;
-    g->lastUploadAttempt = Utils::getTimeMillis();
-    g->uploadWaitTime = Globals::kUploadWaitStart;
-    g->ignoreListLoaded = false;
-    g->failedUploadAttempts = 0;
-    g->uploadIgnoreList.clear();
+    g->uploadQueue->uploadingImage = false;
+    g->uploadQueue->currentUploadFile = "";
+    g->uploadQueue->lastSendTime = 0;
+    g->uploadQueue->lastUploadAttempt = Utils::getTimeMillis();
+    g->uploadQueue->uploadWaitTime = UploadQueue::kUploadWaitStart;
+    g->uploadQueue->ignoreListLoaded = false;
+    g->uploadQueue->failedUploadAttempts = 0;
+    g->uploadQueue->uploadIgnoreList.clear();
 }
 
 void UploadQueueTest::useService(const std::string& baseURL) {

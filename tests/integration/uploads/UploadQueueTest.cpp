@@ -13,7 +13,7 @@
 
 namespace {
 
-Globals* queueState() { return Globals::getInstance(); }
+UploadQueue* queueState() { return Globals::getInstance()->uploadQueue.get(); }
 
 std::string jsonReply(int status, const std::string& body) { return std::to_string(status) + " " + body; }
 
@@ -56,9 +56,9 @@ TEST_F(UploadQueueTest, NamesParseIntoFivePieces) {
         EXPECT_EQ(parsed->authID, c.auth);
     }
     EXPECT_EQ(PendingUploadName::make("evt", 3, "E1", "U7"), "PendingUpload_evt_000003_E1_U7.jpg");
-    EXPECT_EQ(Globals::uploadTypeToString(static_cast<UploadType>(7)), "evt");
-    EXPECT_EQ(Globals::stringToUploadType("APRINT"), UploadType::Print);
-    EXPECT_EQ(Globals::stringToUploadType("fax"), UploadType::Event);
+    EXPECT_EQ(UploadQueue::uploadTypeToString(static_cast<UploadType>(7)), "evt");
+    EXPECT_EQ(UploadQueue::stringToUploadType("APRINT"), UploadType::Print);
+    EXPECT_EQ(UploadQueue::stringToUploadType("fax"), UploadType::Event);
 }
 
 TEST_F(UploadQueueTest, EventAndInboxUploadsReachTheServiceAndEventOnesStayAsSlides) {
@@ -113,7 +113,7 @@ TEST_F(UploadQueueTest, RepliesDecideWhetherAFileIsRemovedDroppedOrKept) {
         }
         std::filesystem::remove(writable() + name);
     }
-    EXPECT_FALSE(std::filesystem::exists(writable() + Globals::kIgnoreListFile)) << "dropped files were removable";
+    EXPECT_FALSE(std::filesystem::exists(writable() + UploadQueue::kIgnoreListFile)) << "dropped files were removable";
 }
 
 TEST_F(UploadQueueTest, FilesThatCannotBeSentAreDroppedWithoutARequest) {
@@ -152,7 +152,7 @@ TEST_F(UploadQueueTest, IgnoredFilesAreNeverSent) {
     useService(service.baseURL());
     std::string listed = queue(PendingUploadName::make("evt", 1, "E1", "U7"), picture(1));
     std::string remembered = queue(PendingUploadName::make("evt", 2, "E1", "U7"), picture(2));
-    std::ofstream(writable() + Globals::kIgnoreListFile, std::ios::binary) << listed << "\n";
+    std::ofstream(writable() + UploadQueue::kIgnoreListFile, std::ios::binary) << listed << "\n";
     runFor(1); // the list is read on the first tick
     EXPECT_EQ(queueState()->uploadIgnoreList, std::vector<std::string>{listed});
     // Listed in memory only (its line could not be written): the platform offers it, the queue removes it.
@@ -288,14 +288,14 @@ TEST_F(UploadQueueTest, AThousandPendingFilesAreEachDeliveredOnceInOrder) {
         ASSERT_EQ(bytes("Slideshow_" + eventID + "_full_" + std::to_string(i) + ".jpg"), picture(i)) << "image " << i;
         ASSERT_FALSE(pending(PendingUploadName::make("evt", static_cast<unsigned>(i), eventID, auth)));
     }
-    EXPECT_FALSE(std::filesystem::exists(writable() + Globals::kIgnoreListFile));
+    EXPECT_FALSE(std::filesystem::exists(writable() + UploadQueue::kIgnoreListFile));
 }
 
 TEST_F(UploadQueueTest, ThePlatformReadsTheIgnoreListAsItGrows) {
     std::string a = queue(PendingUploadName::make("evt", 1, "E1", "U7"), {1});
     std::string b = queue(PendingUploadName::make("ibx", 2, "x@y.z", "U7"), {2});
     std::string c = queue(PendingUploadName::make("evt", 3, "E1", "U7"), {3});
-    const std::string list = writable() + Globals::kIgnoreListFile;
+    const std::string list = writable() + UploadQueue::kIgnoreListFile;
     auto append = [&](const std::string& text) { std::ofstream(list, std::ios::binary | std::ios::app) << text; };
     EXPECT_EQ(PlatformBridge::getNextPendingUpload({}), a);
     append(a + "\n");

@@ -6,7 +6,7 @@
 #include "frame/Globals.h"
 #include "frame/SceneManager.h"
 #include "frame/_UIScene.h"
-#include "scenes/checkout/GootenOrderItem.h"
+#include "model/GootenOrderItem.h"
 
 #include "engine/scene/Director.h"
 

@@ -2,7 +2,7 @@
 #include "JvmTestSupport.h"
 
 #include "bridge/GootenCheckoutDelegate.h"
-#include "scenes/checkout/GootenOrderItem.h"
+#include "model/GootenOrderItem.h"
 
 #include "server/ServiceHost.h"
 

@@ -1,6 +1,6 @@
 #include "AssetNames.h"
 
-#include "frame/AssetManager.h"
+#include "utils/AssetManager.h"
 #include "frame/EventTheme.h"
 #include "frame/EventThemeInfo.h"
 

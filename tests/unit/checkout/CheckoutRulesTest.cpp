@@ -1,5 +1,5 @@
 #include "scenes/checkout/CheckoutFormRules.h"
-#include "scenes/checkout/GootenOrderItem.h"
+#include "model/GootenOrderItem.h"
 #include "utils/Utils.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "bridge/GootenCheckoutDelegate.h"
 #include "bridge/PhotoPickerDelegate.h"
 #include "bridge/PlatformBridge.h"
-#include "scenes/checkout/GootenOrderItem.h"
+#include "model/GootenOrderItem.h"
 
 #include "engine/base/LogRecorder.h"
 #include "engine/base/Log.h"

@@ -1,4 +1,4 @@
-#include "frame/DeviceInfo.h"
+#include "utils/DeviceInfo.h"
 #include "frame/EventTheme.h"
 #include "frame/EventThemeInfo.h"
 #include "frame/Globals.h"

@@ -53,8 +53,8 @@ TEST(GlobalsTest, StartsWithAnEmptySession) {
     EXPECT_FALSE(globals->getDidLogout());
     EXPECT_EQ(globals->gootenOrderItem, nullptr);
     EXPECT_EQ(Globals::getGootenOrderItem(), nullptr);
-    EXPECT_EQ(globals->uploadWaitTime, 15000);
-    EXPECT_FALSE(globals->uploadingImage);
+    EXPECT_EQ(globals->uploadQueue->uploadWaitTime, 15000);
+    EXPECT_FALSE(globals->uploadQueue->uploadingImage);
     EXPECT_TRUE(globals->imageIndices.empty());
 }
 

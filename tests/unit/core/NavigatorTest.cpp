@@ -1,6 +1,7 @@
 #include "bridge/PlatformBridge.h"
-#include "frame/AppDelegate.h"
-#include "frame/AssetManager.h"
+#include "app/AppDelegate.h"
+#include "scenes/SceneRegistry.h"
+#include "utils/AssetManager.h"
 #include "frame/Globals.h"
 #include "frame/RotatableScene.h"
 #include "frame/SceneManager.h"
@@ -37,6 +38,7 @@ class Navigator : public ::testing::Test {
 protected:
     void SetUp() override {
         m_sink = engine::Log::addSink([this](engine::LogLevel, const std::string& line) { m_log.push_back(line); });
+        registerAppScenes(); // as the start-up code does
         for (SceneType t : {Home_Scene, Event_Options_Scene, Find_Scene})
             SceneManager::registerSceneFactory(t, [t](bool) { return engine::RefPtr<_UIScene>(new PlainScene(t)); });
         SceneManager::changeToScene(Login_Scene, TRANSITION_NONE, false);

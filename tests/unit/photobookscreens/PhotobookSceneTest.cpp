@@ -2,7 +2,7 @@
 
 #include "frame/Globals.h"
 #include "media/SlideshowManager.h"
-#include "scenes/checkout/GootenOrderItem.h"
+#include "model/GootenOrderItem.h"
 #include "scenes/photobook/PhotobookScene.h"
 #include "service/URLConnection.h"
 #include "widgets/Button.h"

@@ -1,5 +1,5 @@
 #include "ScreenTestFixture.h"
-#include "frame/AppDelegate.h"
+#include "app/AppDelegate.h"
 
 #include "frame/Globals.h"
 #include "scenes/accounts/CredentialStore.h"

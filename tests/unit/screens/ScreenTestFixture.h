@@ -1,8 +1,8 @@
 #pragma once
 
-#include "frame/AssetManager.h"
+#include "utils/AssetManager.h"
 #include "frame/SceneManager.h"
-#include "frame/SceneRegistry.h"
+#include "scenes/SceneRegistry.h"
 #include "frame/_UIScene.h"
 
 #include "engine/base/Clock.h"

@@ -31,6 +31,21 @@ final class PictureTaker {
 
     private PictureTaker() {}
 
+    /** A chosen file that is none of the formats. */
+    private static final class NotAPhoto extends Exception {
+        private static final long serialVersionUID = 1L;
+        final String name;
+
+        NotAPhoto(String name) {
+            super(name);
+            this.name = name;
+        }
+    }
+
+    static String formats() {
+        return NativePhotos.available() ? NativePhotos.FORMATS : "JPEG or PNG";
+    }
+
     static void deliver(boolean camera) {
         Path target = PlatformConfig.writableDir().resolve(PICTURE_NAME);
         boolean saved = false;
@@ -39,9 +54,17 @@ final class PictureTaker {
             if (source == null) {
                 PlatformLog.warn((camera ? "Camera" : "Photo picker") + ": no picture chosen");
             } else {
-                saveUpright(Files.readAllBytes(source), target);
+                try {
+                    saveUpright(Files.readAllBytes(source), target);
+                } catch (IOException e) {
+                    if (!"not a picture".equals(e.getMessage())) throw e;
+                    throw new NotAPhoto(source.getFileName().toString());
+                }
                 saved = true;
             }
+        } catch (NotAPhoto e) {
+            PlatformDialog.error("Photo", "\"" + e.name + "\" is not a photo the app can use. Choose a photo in "
+                                 + formats() + ".");
         } catch (IOException | RuntimeException e) {
             PlatformLog.error((camera ? "Camera" : "Photo picker") + ": unable to deliver the picture: " + e.getMessage());
         }
@@ -79,7 +102,9 @@ final class PictureTaker {
 
     private static boolean isImageFile(Path file) {
         String name = file.getFileName().toString().toLowerCase(Locale.ROOT);
-        return Files.isRegularFile(file) && (name.endsWith(".jpg") || name.endsWith(".jpeg") || name.endsWith(".png"));
+        boolean plain = name.endsWith(".jpg") || name.endsWith(".jpeg") || name.endsWith(".png");
+        boolean more = NativePhotos.available() && (name.endsWith(".heic") || name.endsWith(".heif") || name.endsWith(".webp"));
+        return Files.isRegularFile(file) && (plain || more);
     }
 
     private static Path chooseWithDialog(boolean camera) {
@@ -89,7 +114,9 @@ final class PictureTaker {
                 Path folder = PlatformConfig.photoDir();
                 JFileChooser chooser = folder != null ? new JFileChooser(folder.toFile()) : new JFileChooser();
                 chooser.setDialogTitle(camera ? "Take Photo" : "Select Photo");
-                chooser.setFileFilter(new FileNameExtensionFilter("Pictures", "jpg", "jpeg", "png"));
+                chooser.setFileFilter(NativePhotos.available()
+                    ? new FileNameExtensionFilter("Photos (" + formats() + ")", "jpg", "jpeg", "png", "heic", "heif", "webp")
+                    : new FileNameExtensionFilter("Pictures", "jpg", "jpeg", "png"));
                 if (chooser.showOpenDialog(null) == JFileChooser.APPROVE_OPTION) {
                     chosen.set(chooser.getSelectedFile().toPath());
                 }
@@ -102,14 +129,8 @@ final class PictureTaker {
 
     /** Writes the picture as an upright JPEG; an upright JPEG keeps its bytes. */
     static void saveUpright(byte[] bytes, Path target) throws IOException {
-        boolean jpeg = bytes.length > 2 && (bytes[0] & 0xff) == 0xff && (bytes[1] & 0xff) == 0xd8;
-        int orientation = jpeg ? ExifOrientation.read(bytes) : 1;
-        byte[] output = bytes;
-        if (!jpeg || orientation != 1) {
-            BufferedImage image = ImageIO.read(new ByteArrayInputStream(bytes));
-            if (image == null) throw new IOException("not a picture");
-            output = encodeJpeg(ExifOrientation.upright(image, orientation));
-        }
+        byte[] output = NativePhotos.available() ? NativePhotos.toUprightJpeg(bytes) : uprightWithImageIO(bytes);
+        if (output == null) throw new IOException("not a picture");
         Files.createDirectories(target.getParent());
         Path temp = Files.createTempFile(target.getParent(), ".picture", ".tmp");
         try {
@@ -119,6 +140,16 @@ final class PictureTaker {
         } finally {
             Files.deleteIfExists(temp);
         }
+    }
+
+    /** Without the host's decoder: what ImageIO reads, null for anything else. */
+    private static byte[] uprightWithImageIO(byte[] bytes) throws IOException {
+        boolean jpeg = bytes.length > 2 && (bytes[0] & 0xff) == 0xff && (bytes[1] & 0xff) == 0xd8;
+        int orientation = jpeg ? ExifOrientation.read(bytes) : 1;
+        if (jpeg && orientation == 1) return bytes;
+        BufferedImage image = ImageIO.read(new ByteArrayInputStream(bytes));
+        if (image == null) return null;
+        return encodeJpeg(ExifOrientation.upright(image, orientation));
     }
 
     private static byte[] encodeJpeg(BufferedImage image) throws IOException {

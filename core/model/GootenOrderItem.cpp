@@ -1,4 +1,4 @@
-#include "scenes/checkout/GootenOrderItem.h"
+#include "model/GootenOrderItem.h"
 
 #include "utils/Utils.h"
 

@@ -1,4 +1,4 @@
-#include "frame/DeviceInfo.h"
+#include "utils/DeviceInfo.h"
 
 #include "engine/scene/Director.h"
 

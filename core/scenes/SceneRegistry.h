@@ -1,5 +1,5 @@
 #pragma once
 
 // Registers the factory of every screen the navigator can build (one line per screen).
-// Defined beside the screens, in scenes/SceneRegistry.cpp.
+// The start-up code calls it before the first screen is asked for.
 void registerAppScenes();

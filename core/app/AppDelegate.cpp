@@ -1,12 +1,14 @@
-#include "frame/AppDelegate.h"
+#include "app/AppDelegate.h"
 
 #include "bridge/PlatformBridge.h"
-#include "frame/AssetManager.h"
+#include "utils/AssetManager.h"
+#include "frame/FrameHooks.h"
 #include "frame/Globals.h"
 #include "frame/RotatableScene.h"
 #include "frame/SceneManager.h"
 #include "frame/_UIScene.h"
 #include "media/SidebarManager.h"
+#include "scenes/SceneRegistry.h"
 #include "service/SecretRedaction.h"
 
 #include "engine/base/Log.h"
@@ -17,9 +19,12 @@ using engine::Log;
 using engine::LogLevel;
 
 // The session singleton exists before launch; secrets are kept out of the log from the first line.
+// The navigator learns how to build every screen before the first one is asked for.
 AppDelegate::AppDelegate() {
     installSecretRedaction();
+    FrameHooks::install();
     Globals::getInstance();
+    registerAppScenes();
 }
 
 AppDelegate::~AppDelegate() { PlatformBridge::destroyInstance(); }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bridge/Address.h"
-#include "bridge/ShippingMethod.h"
-#include "scenes/checkout/ProductDetails.h"
+#include "model/Address.h"
+#include "model/ShippingMethod.h"
+#include "model/ProductDetails.h"
 
 #include <string>
 #include <vector>

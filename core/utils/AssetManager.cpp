@@ -1,4 +1,4 @@
-#include "frame/AssetManager.h"
+#include "utils/AssetManager.h"
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
@@ -9,7 +9,7 @@ std::vector<std::string> AssetManager::soundEffectNames;
 
 namespace {
 const char* const kTextureNames[] = {
-#include "frame/AssetTextureNames.inc"
+#include "utils/AssetTextureNames.inc"
 };
 static_assert(sizeof(kTextureNames) / sizeof(kTextureNames[0]) == AssetManager::kTextureCount);
 } // namespace

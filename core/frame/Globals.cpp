@@ -37,7 +37,7 @@ std::string Globals::getAuthID() { return getInstance()->authID; }
 
 std::string Globals::getEventID() { return getInstance()->eventID; }
 
-GootenOrderItem* Globals::getGootenOrderItem() { return getInstance()->gootenOrderItem; }
+GootenOrderItem* Globals::getGootenOrderItem() { return getInstance()->gootenOrderItem.get(); }
 
 std::string Globals::getPrinterIP() { return UploadQueue::getPrinterIP(); }
 
@@ -99,7 +99,7 @@ bool readEventType(const Json::Value& element, EventType& out) {
 void Globals::updateEventTypes() {
     Globals* globals = getInstance();
     URLConnection::sendRequest(globals, "events/getEventTypeList.php?", "auth=" + globals->authID + "&EvtType=0",
-                               [](ResponsePackage package) { didUpdateEventTypes(package); }, "", true, false);
+                               [](ResponsePackage package) { didUpdateEventTypes(package); }, "", URLConnection::kUseBaseAddress, URLConnection::kSilentNoNetwork);
 }
 
 void Globals::didUpdateEventTypes(const ResponsePackage& package) {

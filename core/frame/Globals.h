@@ -3,6 +3,7 @@
 #include "bridge/FTPFileDelegate.h"
 #include "frame/EventThemeInfo.h"
 #include "frame/_Event.h"
+#include "model/GootenOrderItem.h"
 #include "service/EventType.h"
 #include "service/ResponsePackage.h"
 #include "service/UploadQueue.h"
@@ -10,10 +11,10 @@
 #include "engine/scene/Node.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-class GootenOrderItem;
 
 // What the whole app shares while it runs: the logged-in user, the event being viewed,
 // the photobook order and the background upload queue's state. A node so that the
@@ -78,7 +79,7 @@ public:
     _Event currentEvent;
     std::int32_t invitesReceivedCount = 0;
     std::int32_t invitesSentCount = 0;
-    GootenOrderItem* gootenOrderItem = nullptr;
+    std::unique_ptr<GootenOrderItem> gootenOrderItem; // the photobook order being checked out, if any
     bool didLogout = false;
 
     // The background upload queue, owned for the whole run.

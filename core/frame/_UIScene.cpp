@@ -2,6 +2,7 @@
 
 #include "frame/SceneManager.h"
 #include "widgets/Button.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextLabel.h"
 #include "widgets/UIMessageBox.h"
 
@@ -10,6 +11,8 @@
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
+
+using namespace ScreenTheme;
 
 using engine::Size;
 using engine::Vec2;
@@ -23,7 +26,7 @@ _UIScene::_UIScene(SceneType type, int withBackground, int withTitleBar, int wit
     winHeight = win.height;
     navBarHeight = 0.052f * winHeight;
     smallMargin = 0.0025f * winHeight;
-    backgroundLayer = engine::LayerColor::create(engine::Color4B(255, 255, 255, 255), winWidth, winHeight);
+    backgroundLayer = engine::LayerColor::create(kWhite, winWidth, winHeight);
     addChild(backgroundLayer.get());
     bottomLayer = engine::Layer::create(this);
     middleLayer = engine::Layer::create(this);
@@ -117,7 +120,6 @@ const NavBarSlot kNavBarSlots[8] = {
     {"My Events", &_UIScene::myEventsPushed}, {"Add Quillet", &_UIScene::addPushed}, {"Clear", &_UIScene::clearPushed},
     {"Next", &_UIScene::nextPushed},         {"Send", &_UIScene::sendPushed},
 };
-const engine::Color4B kWhite(255, 255, 255, 255);
 
 // A child of a stretched button keeps its own proportions.
 void undoParentScale(engine::Node* child, const engine::Node* parent) {
@@ -149,7 +151,7 @@ void _UIScene::addNavBarWithButtons(int mask) {
                            [this, action](IButton* b) { (this->*action)(b); });
     }
     Button* home = navBarButtons[0];
-    if (!(mask & 1) || !home) return;
+    if (!(mask & kNavHome) || !home) return;
     home->setDimChildren(false);
     static const float kIconPlace[4] = {0.4f, 0.25f, 0.2f, 0.15f};
     if (engine::Texture* icon = AssetManager::getTexture("dm_homeButton.png")) {
@@ -176,7 +178,7 @@ void _UIScene::createNavBarButton(Button*& slot, const std::string& label, float
     }
     button->setReleasedCallback(callback);
     auto text = TextLabel::create(button.get(), Vec2(size.width / 2, size.height / 2), label, fontSize, kWhite,
-                                  Vec2(0.5f, 0.5f), "fonts/ThonburiBold.ttf");
+                                  Vec2(0.5f, 0.5f), kBoldFont);
     undoParentScale(text.get(), button.get());
     slot = button.get();
     x += size.width;
@@ -202,7 +204,7 @@ engine::RefPtr<Button> _UIScene::newButton(engine::Node* parent, Vec2 position, 
     auto button = Button::create(parent, position, size, engine::Color4B(0, 0, 0, 0),
                                  engine::Color4B(255, 255, 255, 37), borderWidth, engine::Color4B(255, 255, 255, 37),
                                  anchor);
-    if (icon || !label.empty()) addLabelAndIconToButton(button.get(), label, icon, 0, "fonts/Thonburi.ttf", iconScale);
+    if (icon || !label.empty()) addLabelAndIconToButton(button.get(), label, icon, 0, kFont, iconScale);
     button->setReleasedCallback(callback);
     return button;
 }
@@ -213,7 +215,7 @@ void _UIScene::addLabelAndIconToButton(Button* button, const std::string& label,
     Size size = button->getContentSize();
     float margin = 0.06f * size.width;
     if (!icon) {
-        if (!label.empty()) button->setLabel(label, fontSize, kWhite, "fonts/Thonburi.ttf");
+        if (!label.empty()) button->setLabel(label, fontSize, kWhite, kFont);
         return;
     }
     auto sprite = engine::Sprite::createWithTexture(icon);

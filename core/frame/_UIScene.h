@@ -46,7 +46,18 @@ public:
     void update(float dt) override;
     const char* kindName() const override { return "UIScene"; }
 
-    // Bits 0..7: Home, Inbox, Sent, My Events, Add, Clear, Next, Send.
+    // The navigation bar's buttons, as bits of the mask addNavBarWithButtons takes.
+    enum NavBarButton : int {
+        kNavHome = 1 << 0,
+        kNavInbox = 1 << 1,
+        kNavSent = 1 << 2,
+        kNavMyEvents = 1 << 3,
+        kNavAdd = 1 << 4,
+        kNavClear = 1 << 5,
+        kNavNext = 1 << 6,
+        kNavSend = 1 << 7,
+        kNavMain = kNavHome | kNavInbox | kNavSent | kNavMyEvents,
+    };
     void addNavBarWithButtons(int mask);
     static int getNavBarButtonCount(int mask);
     void createNavBarButton(Button*& slot, const std::string& label, float& x, engine::Texture* texture,

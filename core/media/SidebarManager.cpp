@@ -126,7 +126,7 @@ void SidebarManager::fetchSidebarData(float) {
                   engine::Settings::getInstance().getStringForKey(kServiceLoginKey, kDefaultServiceLogin));
     bool sent = URLConnection::sendRequest(
         this, kDataPath, RequestParams(), body, [this](ResponsePackage package) { didFetchSidebarData(std::move(package)); },
-        "", true, false);
+        "", URLConnection::kUseBaseAddress, URLConnection::kSilentNoNetwork);
     if (!sent) retryFetchSidebarData();
 }
 
@@ -174,7 +174,7 @@ void SidebarManager::fetchPicture(const Download& download) {
     bool sent = URLConnection::sendRequest(
         this, url, "",
         [this, &download, url](ResponsePackage package) { didFetchPicture(download, url, std::move(package)); }, "",
-        false, false);
+        URLConnection::kWholeURL, URLConnection::kSilentNoNetwork);
     if (!sent) (this->*download.retry)();
 }
 

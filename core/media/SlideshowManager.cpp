@@ -138,7 +138,7 @@ void SlideshowManager::uploadGalleryImage(const std::vector<std::uint8_t>& image
             }
             self->didUploadGalleryImage(std::move(package));
         },
-        headers, loadingMessage, false, true);
+        headers, loadingMessage, URLConnection::kWholeURL, URLConnection::kShowNoNetwork);
 }
 
 void SlideshowManager::deleteGalleryImageAtIndex(const int& position) {
@@ -169,8 +169,7 @@ void SlideshowManager::saveUploadGallery() {
                        {"dispOrd", orders},
                        {"EvtMask", mask}};
     URLConnection::sendRequest(self, "events/modifyDisplayOrder.php?", RequestParams(), body,
-                               [self](ResponsePackage package) { self->didSaveUploads(std::move(package)); }, "", true,
-                               false);
+                               [self](ResponsePackage package) { self->didSaveUploads(std::move(package)); }, "", URLConnection::kUseBaseAddress, URLConnection::kSilentNoNetwork);
 }
 
 bool SlideshowManager::hasEnoughImagesForPhotobook() {
@@ -261,7 +260,7 @@ void SlideshowManager::updateSlideshowCount() {
             }
             didUpdateSlideshowCount(std::move(package));
         },
-        "", true, false);
+        "", URLConnection::kUseBaseAddress, URLConnection::kSilentNoNetwork);
 }
 
 void SlideshowManager::didUpdateSlideshowCount(ResponsePackage package) {
@@ -321,7 +320,7 @@ void SlideshowManager::getNextSlide() {
             }
             didGetNextSlide(std::move(package));
         },
-        "", true, false);
+        "", URLConnection::kUseBaseAddress, URLConnection::kSilentNoNetwork);
 }
 
 void SlideshowManager::didGetNextSlide(ResponsePackage package) {
@@ -402,7 +401,7 @@ void SlideshowManager::getUploadGalleryList() {
             }
             didGetUploadGalleryList(std::move(package));
         },
-        "", true, false);
+        "", URLConnection::kUseBaseAddress, URLConnection::kSilentNoNetwork);
 }
 
 void SlideshowManager::didGetUploadGalleryList(ResponsePackage package) {
@@ -476,7 +475,7 @@ void SlideshowManager::getNextUploadGalleryImage() {
             }
             didGetNextUploadGalleryImage(std::move(package), index);
         },
-        "", true, false);
+        "", URLConnection::kUseBaseAddress, URLConnection::kSilentNoNetwork);
 }
 
 void SlideshowManager::didGetNextUploadGalleryImage(ResponsePackage package, int index) {

@@ -46,6 +46,13 @@ public:
     static constexpr const char* kTimeoutKey = "key";
     static constexpr float kTimeoutSeconds = 90.0f;
 
+    // The two flags every send ends with: whether the path is under the service's base address
+    // (and takes the common parameters), and whether a missing network is told to the user.
+    static constexpr bool kUseBaseAddress = true;
+    static constexpr bool kWholeURL = false;
+    static constexpr bool kShowNoNetwork = true;
+    static constexpr bool kSilentNoNetwork = false;
+
     // String form: `body` is the ready-made parameter text ("email=...&pwhash=...").
     // Each returns true when the request went out, false when there is no network.
     static bool sendRequest(engine::Ref* sender, const std::string& path, const std::string& body, Callback callback,

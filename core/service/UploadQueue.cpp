@@ -235,7 +235,7 @@ void UploadQueue::httpNextFile(UploadType type, const std::string& target, const
     std::string body(data.begin(), data.end());
     bool sent = URLConnection::sendRequestWithHeaders(
         this, url, body,
-        [this](ResponsePackage package) { sentNextFile(std::move(package)); }, headers, "", false, false);
+        [this](ResponsePackage package) { sentNextFile(std::move(package)); }, headers, "", URLConnection::kWholeURL, URLConnection::kSilentNoNetwork);
     if (sent) {
         lastSendTime = Utils::getTimeMillis();
         uploadingImage = true;

@@ -3,11 +3,13 @@
 #include "widgets/MyDrawNode.h"
 
 #include "utils/Utils.h"
+#include "widgets/ScreenTheme.h"
+
+using namespace ScreenTheme;
 
 using namespace engine;
 
 namespace {
-constexpr Color4B kWhite(255, 255, 255, 255);
 constexpr int kLongPressMillis = 500;
 } // namespace
 

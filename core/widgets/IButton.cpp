@@ -1,8 +1,11 @@
 #include "widgets/IButton.h"
 
 #include "widgets/MyDrawNode.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextField.h"
 #include "widgets/TextLabel.h"
+
+using namespace ScreenTheme;
 
 using namespace engine;
 
@@ -91,7 +94,7 @@ void IButton::setLabel(const std::string& text, float fontSize, Color4B color, c
 
 void IButton::setLabelText(const std::string& text) {
     if (!label) {
-        setLabel(text, 0, Color4B(255, 255, 255, 255), "fonts/Thonburi.ttf");
+        setLabel(text, 0, kWhite, kFont);
         return;
     }
     label->setString(text);

@@ -2,6 +2,7 @@
 
 #include "widgets/ActiveScene.h"
 #include "widgets/Button.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextLabel.h"
 
 #include "engine/base/Log.h"
@@ -10,7 +11,10 @@
 
 #include <new>
 
+using namespace ScreenTheme;
+
 using namespace engine;
+
 
 RefPtr<LoadingMessage> LoadingMessage::showWithMessage(Node* scene, const std::string& message) {
     auto& director = Director::getInstance();
@@ -25,8 +29,8 @@ RefPtr<LoadingMessage> LoadingMessage::showWithMessage(Node* scene, const std::s
         notice->layer = layer.get();
         auto label = TextLabel::create(layer.get(), Vec2(0.5f * win.width, 0.5f * win.height), message,
                                        Size(0.8f * win.width, 0.06f * win.height), 0.04f * win.height,
-                                       Color4B(50, 50, 50, 255), Color4B(255, 255, 255, 255), Vec2(0.5f, 0.5f), 3,
-                                       Color4B(0, 0, 0, 255), "fonts/ThonburiBold.ttf", false);
+                                       Color4B(50, 50, 50, 255), kWhite, Vec2(0.5f, 0.5f), 3,
+                                       Color4B(0, 0, 0, 255), kBoldFont, false);
         notice->text = label.get();
     } catch (...) {
         // Half a notice would block the screen with nothing to take it away.

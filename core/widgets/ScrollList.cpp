@@ -1,4 +1,5 @@
 #include "widgets/ScrollList.h"
+#include "widgets/ScreenTheme.h"
 
 #include "widgets/Button.h"
 #include "widgets/MyDrawNode.h"
@@ -10,7 +11,10 @@
 
 #include <cmath>
 
+using namespace ScreenTheme;
+
 using namespace engine;
+
 
 RefPtr<ScrollList> ScrollList::create(Node* parent, Vec2 position, Size s, Vec2 anchor, bool withDimmer, float insetLeft,
                                       float insetRight, float insetTop, float insetBottom) {
@@ -144,7 +148,7 @@ void ScrollList::setListTitle(const std::string& title, int fontSize, Color4B fo
     if (backgroundColor == Color4B(0, 0, 0, 0)) backgroundColor = defaultItemColor;
     auto label = TextLabel::create(nullptr, Vec2(size.width / 2, visibleHeight - defaultItemSize.height / 2), title,
                                    defaultItemSize, static_cast<float>(fontSize), backgroundColor, fontColor,
-                                   Vec2(0.5f, 0.5f), 1, Color4B(0, 0, 0, 255), "fonts/ThonburiBold.ttf", false);
+                                   Vec2(0.5f, 0.5f), 1, Color4B(0, 0, 0, 255), kBoldFont, false);
     MySprite::addChild(label.get(), 0);
     visibleHeight -= defaultItemSize.height;
     if (!items.empty()) moveContentVertically(-defaultItemSize.height);

@@ -1,4 +1,5 @@
 #include "widgets/TextLabel.h"
+#include "widgets/ScreenTheme.h"
 
 #include "widgets/IButton.h"
 #include "widgets/MyDrawNode.h"
@@ -7,10 +8,11 @@
 
 #include <algorithm>
 
+using namespace ScreenTheme;
+
 using namespace engine;
 
 namespace {
-constexpr Color4B kNone(0, 0, 0, 0);
 constexpr float kSmallestShrinkSize = 9;
 } // namespace
 
@@ -26,7 +28,7 @@ RefPtr<TextLabel> TextLabel::create(Node* parent, Vec2 position, const std::stri
 RefPtr<TextLabel> TextLabel::create(Node* parent, Vec2 position, const std::string& text, Size box, Color4B fontColor,
                                     float fontSize, Vec2 anchor, const std::string& fontName, bool noShrink) {
     RefPtr<TextLabel> label(new TextLabel());
-    label->build(parent, position, nullptr, text, box, fontSize, anchor, fontColor, fontName, kNone, 0, kNone,
+    label->build(parent, position, nullptr, text, box, fontSize, anchor, fontColor, fontName, kClear, 0, kClear,
                  noShrink);
     return label;
 }
@@ -34,7 +36,7 @@ RefPtr<TextLabel> TextLabel::create(Node* parent, Vec2 position, const std::stri
 RefPtr<TextLabel> TextLabel::create(Node* parent, Vec2 position, const std::string& text, float fontSize,
                                     Color4B fontColor, Vec2 anchor, const std::string& fontName) {
     RefPtr<TextLabel> label(new TextLabel());
-    label->build(parent, position, nullptr, text, Size(), fontSize, anchor, fontColor, fontName, kNone, 0, kNone,
+    label->build(parent, position, nullptr, text, Size(), fontSize, anchor, fontColor, fontName, kClear, 0, kClear,
                  false);
     return label;
 }
@@ -42,7 +44,7 @@ RefPtr<TextLabel> TextLabel::create(Node* parent, Vec2 position, const std::stri
 RefPtr<TextLabel> TextLabel::create(Node* parent, Vec2 position, Texture* texture, const std::string& text,
                                     float fontSize, Vec2 anchor, Color4B fontColor, const std::string& fontName) {
     RefPtr<TextLabel> label(new TextLabel());
-    label->build(parent, position, texture, text, Size(), fontSize, anchor, fontColor, fontName, kNone, 0, kNone,
+    label->build(parent, position, texture, text, Size(), fontSize, anchor, fontColor, fontName, kClear, 0, kClear,
                  false);
     return label;
 }
@@ -101,7 +103,7 @@ void TextLabel::build(Node* parent, Vec2 position, Texture* texture, const std::
         setContentSize(box);
         size = box;
     }
-    if (backgroundColor != kNone || borderWidth > 0) {
+    if (backgroundColor != kClear || borderWidth > 0) {
         auto rect = MyDrawNode::create(box, backgroundColor, borderWidth, borderColor, Vec2(0.5f, 0.5f));
         rect->setPosition(box.width / 2, box.height / 2);
         background = rect.get();

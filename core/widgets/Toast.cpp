@@ -1,4 +1,5 @@
 #include "widgets/Toast.h"
+#include "widgets/ScreenTheme.h"
 
 #include "widgets/ActiveScene.h"
 #include "widgets/MyDrawNode.h"
@@ -14,7 +15,10 @@
 
 #include <cmath>
 
+using namespace ScreenTheme;
+
 using namespace engine;
+
 
 RefPtr<Toast> Toast::MakeToast(const std::string& text, float duration, Node* scene, float fontSize) {
     Size win = Director::getInstance().getWinSize();
@@ -22,7 +26,7 @@ RefPtr<Toast> Toast::MakeToast(const std::string& text, float duration, Node* sc
     toast->text = text;
     toast->initSprite(nullptr, Vec2(0.5f * win.width, 0.8f * win.height), nullptr, Vec2(0.5f, 0.5f));
     if (fontSize == 0) fontSize = std::floor(0.03f * win.height);
-    auto label = Label::createWithSystemFont(text, "fonts/ThonburiBold.ttf", fontSize, Size(), TextHAlignment::Center,
+    auto label = Label::createWithSystemFont(text, kBoldFont, fontSize, Size(), TextHAlignment::Center,
                                              TextVAlignment::Center);
     label->setColor({255, 255, 255});
     // The toast, border included, stays within 0.9 of the screen width: a text a little too
@@ -40,7 +44,7 @@ RefPtr<Toast> Toast::MakeToast(const std::string& text, float duration, Node* sc
     Size boxSize(labelSize.width * 1.15f, labelSize.height * 1.3f);
     toast->setContentSize(boxSize);
     toast->size = boxSize;
-    auto box = MyDrawNode::create(boxSize, Color4B(50, 50, 50, 255), 3, Color4B(255, 255, 255, 255), Vec2(0.5f, 0.5f));
+    auto box = MyDrawNode::create(boxSize, Color4B(50, 50, 50, 255), 3, kWhite, Vec2(0.5f, 0.5f));
     box->setPosition(boxSize.width / 2, boxSize.height / 2);
     toast->addChild(box.get());
     label->setPosition(boxSize.width / 2, boxSize.height / 2);

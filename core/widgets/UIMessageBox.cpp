@@ -1,4 +1,5 @@
 #include "widgets/UIMessageBox.h"
+#include "widgets/ScreenTheme.h"
 
 #include "widgets/ActiveScene.h"
 #include "widgets/Button.h"
@@ -16,13 +17,11 @@
 #include <cmath>
 #include <cstdarg>
 
+using namespace ScreenTheme;
+
 using namespace engine;
 
 namespace {
-constexpr Color4B kNone(0, 0, 0, 0);
-constexpr Color4B kWhite(255, 255, 255, 255);
-constexpr Color4B kBoxFill(50, 50, 50, 255);
-constexpr const char* kFont = "fonts/Thonburi.ttf";
 constexpr const char* kTooManyOptions = "ALERT! MessageBoxes are not designed to display more than 4 options.";
 
 Size win() { return Director::getInstance().getWinSize(); }
@@ -81,7 +80,7 @@ void UIMessageBox::addCloseButton() {
         close->setScale(side / texture->getContentSize().width);
     } else {
         // Without the picture the box must still be closable.
-        close = Button::create(this, position, Size(side, side), kNone, Vec2(1, 1));
+        close = Button::create(this, position, Size(side, side), kClear, Vec2(1, 1));
         close->setLabel("X", side * 0.8f, kWhite, kFont);
     }
     close->setValueForKey(kCloseOption, kOptionKey);
@@ -92,7 +91,7 @@ void UIMessageBox::addCloseButton() {
 Button* UIMessageBox::addOption(Node* area, const std::string& text, Vec2 position, Size buttonSize, Vec2 anchor,
                                 float fontSize) {
     int border = static_cast<int>(0.002f * win().height);
-    auto button = Button::create(area, position, buttonSize, kNone, Color4B(255, 255, 255, 37), border,
+    auto button = Button::create(area, position, buttonSize, kClear, Color4B(255, 255, 255, 37), border,
                                  Color4B(230, 230, 230, 255), anchor);
     button->setLabel(text, fontSize, kWhite, kFont);
     button->setValueForKey(text, kOptionKey);
@@ -119,16 +118,16 @@ RefPtr<UIMessageBox> UIMessageBox::createMessageBox(UIMessageBoxDelegate* delega
 
     auto box = makeBox(delegate, title, Size(boxWidth, boxHeight));
     int border = static_cast<int>(0.002f * w.height);
-    auto background = MyDrawNode::create(Size(boxWidth, boxHeight), kBoxFill, border, kWhite, Vec2(0, 0));
+    auto background = MyDrawNode::create(Size(boxWidth, boxHeight), kPanel, border, kWhite, Vec2(0, 0));
     box->addChild(background.get());
-    TextLabel::create(box.get(), Vec2(boxWidth / 2, boxHeight), title, titleArea, 0.4f * titleArea.height, kNone,
-                      kWhite, Vec2(0.5f, 1), 0, kNone, kFont, false);
+    TextLabel::create(box.get(), Vec2(boxWidth / 2, boxHeight), title, titleArea, 0.4f * titleArea.height, kClear,
+                      kWhite, Vec2(0.5f, 1), 0, kClear, kFont, false);
     box->addCloseButton();
     auto messageLabel = TextLabel::create(box.get(), Vec2(boxWidth / 2, boxHeight - 0.07f * w.height), message,
-                                          messageArea, messageFontSize, kNone, kWhite, Vec2(0.5f, 1), 0, kNone, kFont,
+                                          messageArea, messageFontSize, kClear, kWhite, Vec2(0.5f, 1), 0, kClear, kFont,
                                           true);
     box->messageLabel = messageLabel.get();
-    auto area = Button::create(box.get(), Vec2(0, 0), Size(boxWidth, optionsHeight), kNone, Vec2(0, 0));
+    auto area = Button::create(box.get(), Vec2(0, 0), Size(boxWidth, optionsHeight), kClear, Vec2(0, 0));
     area->setDimOnPress(false);
     area->setSwallowTouches(false);
     box->layoutMessageOptions(area.get(), Size(boxWidth, optionsHeight), options);
@@ -182,10 +181,10 @@ RefPtr<UIMessageBox> UIMessageBox::createMessageBox(UIMessageBoxDelegate* delega
     float boxHeight = T + contentSize.height + (n >= 1 ? 0.15f * w.height : 0.0f);
 
     auto box = makeBox(delegate, title, Size(boxWidth, boxHeight));
-    auto background = MyDrawNode::create(Size(boxWidth, boxHeight), kBoxFill, 0, kNone, Vec2(0, 0));
+    auto background = MyDrawNode::create(Size(boxWidth, boxHeight), kPanel, 0, kClear, Vec2(0, 0));
     box->addChild(background.get());
     TextLabel::create(box.get(), Vec2(boxWidth / 2, boxHeight - b - T / 2), title, Size(0.75f * boxWidth, 0.55f * T), 0,
-                      kNone, kWhite, Vec2(0.5f, 0.5f), 0, kNone, kFont, false);
+                      kClear, kWhite, Vec2(0.5f, 0.5f), 0, kClear, kFont, false);
     box->addCloseButton();
     if (content) {
         content->setPosition(boxWidth / 2, boxHeight - b - T);
@@ -197,7 +196,7 @@ RefPtr<UIMessageBox> UIMessageBox::createMessageBox(UIMessageBoxDelegate* delega
         auto area = Node::create(box.get(), Vec2(0, 0));
         box->layoutContentOptions(area.get(), Size(boxWidth, (boxHeight - b - T) - contentSize.height), options);
     }
-    auto frame = MyDrawNode::create(Size(boxWidth, boxHeight), kNone, static_cast<int>(b), kWhite, Vec2(0, 0));
+    auto frame = MyDrawNode::create(Size(boxWidth, boxHeight), kClear, static_cast<int>(b), kWhite, Vec2(0, 0));
     box->addChild(frame.get());
     return box;
 }
@@ -230,7 +229,13 @@ void UIMessageBox::layoutContentOptions(Node* area, Size areaSize, const std::ve
 void UIMessageBox::optionClicked(IButton* button) {
     RefPtr<UIMessageBox> protector(this);
     std::string option = button ? button->getValueForKey(kOptionKey) : std::string();
-    if (delegate) {
+    if (answerHandler) {
+        // A copy: the handler may replace itself or drop the box.
+        AnswerHandler handler = answerHandler;
+        if (!handler(this, option)) return;
+        answerHandler = nullptr;
+        delegate = nullptr;
+    } else if (delegate) {
         if (!delegate->messageBoxOptionClicked(this, option)) return;
         delegate = nullptr;
     }

@@ -3,6 +3,7 @@
 #include "widgets/MySprite.h"
 #include "widgets/UIMessageBoxDelegate.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ public:
                                                          const std::vector<std::string>& options);
     static engine::RefPtr<UIMessageBox> createMessageBox(UIMessageBoxDelegate* delegate, const std::string& title,
                                                          engine::Node* content, const std::vector<std::string>& options);
+
+    // Hears this box's answers in place of its delegate; answering true closes the box. A screen
+    // that shows several boxes gives each its own handler instead of telling them apart by title.
+    using AnswerHandler = std::function<bool(UIMessageBox* box, const std::string& option)>;
+    void setAnswerHandler(AnswerHandler handler) { answerHandler = std::move(handler); }
+    bool hasAnswerHandler() const { return static_cast<bool>(answerHandler); }
 
     // Released callback of every option and of the close button.
     void optionClicked(IButton* button);
@@ -58,6 +65,7 @@ private:
     std::string title;
     TextLabel* messageLabel = nullptr;
     UIMessageBoxDelegate* delegate = nullptr;
+    AnswerHandler answerHandler;
     std::map<std::string, Button*> optionButtons;
     engine::WeakPtr<Button> backgroundDimmer; // the parent
     Button* closeButton = nullptr;

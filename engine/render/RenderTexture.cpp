@@ -9,7 +9,9 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <new>
 #include <thread>
@@ -91,8 +93,18 @@ void RenderTexture::draw(Node* node) {
 
 void RenderTexture::end() {
     if (!m_active) return;
-    Director::getInstance().getRenderer()->popTarget();
+    Renderer* renderer = Director::getInstance().getRenderer();
+    Rect changed = renderer->targetChanges();
+    renderer->popTarget();
     m_active = false;
+    // Only the texels drawn over need drawing again on screen.
+    if (changed.size.width > 0 && changed.size.height > 0) {
+        int x0 = std::max(0, static_cast<int>(std::floor(changed.getMinX())) - 1);
+        int y0 = std::max(0, static_cast<int>(std::floor(changed.getMinY())) - 1);
+        int x1 = std::min(m_width, static_cast<int>(std::ceil(changed.getMaxX())) + 1);
+        int y1 = std::min(m_height, static_cast<int>(std::ceil(changed.getMaxY())) + 1);
+        if (x1 > x0 && y1 > y0) m_texture->noteChanged(x0, y0, x1 - x0, y1 - y0);
+    }
     markSceneChanged();
 }
 
@@ -101,6 +113,7 @@ void RenderTexture::clear(Color4F color) {
     renderer->pushTarget(m_framebuffer, m_width, m_height);
     renderer->clear(color, true);
     renderer->popTarget();
+    if (m_texture) m_texture->noteChangedAll();
     markSceneChanged();
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace engine {
 
@@ -110,26 +111,124 @@ void Renderer::setProjection(int width, int height) {
 }
 
 void Renderer::beginFrame(unsigned framebuffer, int width, int height, Color4F clearColor,
-                          unsigned plainFramebuffer) {
+                          unsigned plainFramebuffer, const PixelBox* damage) {
     flushPending();
     m_drawCalls = 0;
     m_targets.clear();
     m_clipLayers.clear();
     m_scissors.clear();
+    m_clipKeys.clear();
+    m_hasDamage = damage != nullptr;
+    if (damage) m_damage = *damage;
     m_framebuffer = framebuffer;
     m_plainFramebuffer = plainFramebuffer;
     bindFramebuffer();
     glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
+    applyScissor();
     glDisable(GL_STENCIL_TEST);
     setProjection(width, height);
     clear(clearColor, true);
 }
 
-void Renderer::endFrame() { flush(); }
+void Renderer::endFrame() {
+    flush();
+    // Drawing between frames (render textures) is not limited to the frame's damage.
+    if (m_hasDamage) {
+        m_hasDamage = false;
+        m_scissors.clear();
+        applyScissor();
+    }
+}
+
+void Renderer::beginMeasure(int width, int height, std::vector<DrawnUnit>* units) {
+    flushPending();
+    m_measuring = true;
+    m_units = units;
+    m_measuredTargets = 0;
+    m_targets.clear();
+    m_clipLayers.clear();
+    m_scissors.clear();
+    m_clipKeys.clear();
+    m_drawingStencil = false;
+    m_stencilProgram = nullptr;
+    m_targetWidth = width;
+    m_targetHeight = height;
+}
+
+void Renderer::endMeasure() {
+    m_measuring = false;
+    m_units = nullptr;
+    m_scissors.clear();
+    m_clipKeys.clear();
+    m_clipLayers.clear();
+    m_drawingStencil = false;
+    m_stencilProgram = nullptr;
+}
+
+Rect Renderer::targetChanges() const {
+    if (m_changedMinX > m_changedMaxX || m_changedMinY > m_changedMaxY) return Rect();
+    return Rect(m_changedMinX, m_changedMinY, m_changedMaxX - m_changedMinX, m_changedMaxY - m_changedMinY);
+}
+
+void Renderer::describe(Texture* texture, const Vertex* vertices, int vertexCount, const std::uint16_t* indices,
+                        int indexCount, ShaderProgram* program, BlendFunc blend, bool quad) {
+    if (m_measuring ? m_measuredTargets > 0 : !m_targets.empty()) return; // not the frame's drawing
+    if (m_drawingStencil && m_stencilProgram) program = m_stencilProgram;
+    texture->getName(); // a pending texture is finished first: its revision is the one drawn
+    DrawnUnit unit;
+    unit.node = m_drawingNode;
+    unit.index = m_drawingIndex++;
+    std::uint64_t key = DamageTracker::hashBytes(0, vertices, static_cast<std::size_t>(vertexCount) * sizeof(Vertex));
+    key = DamageTracker::hashBytes(key, indices, static_cast<std::size_t>(indexCount) * sizeof(std::uint16_t));
+    key = DamageTracker::mix(key, texture->serial());
+    key = DamageTracker::mix(key, reinterpret_cast<std::uintptr_t>(program));
+    key = DamageTracker::mix(key, (static_cast<std::uint64_t>(blend.src) << 32) | blend.dst);
+    key = DamageTracker::mix(key, m_drawingStencil ? 1 : 0);
+    key = DamageTracker::mix(key, m_clipKeys.empty() ? 0 : m_clipKeys.back());
+    unit.key = key;
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    float minU = 1e30f, minV = 1e30f, maxU = -1e30f, maxV = -1e30f;
+    for (int i = 0; i < vertexCount; ++i) {
+        const Vertex& v = vertices[i];
+        minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
+        minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+        minU = std::min(minU, v.u), maxU = std::max(maxU, v.u);
+        minV = std::min(minV, v.v), maxV = std::max(maxV, v.v);
+    }
+    // A margin of a pixel: rasterising and filtering stay within it.
+    unit.box = {static_cast<int>(std::floor(minX)) - 1, static_cast<int>(std::floor(minY)) - 1,
+                static_cast<int>(std::ceil(maxX)) + 1, static_cast<int>(std::ceil(maxY)) + 1};
+    unit.u0 = minU, unit.v0 = minV, unit.u1 = maxU, unit.v1 = maxV;
+    if (quad) {
+        const Vertex &a = vertices[0], &b = vertices[1], &c = vertices[2], &d = vertices[3];
+        float du1 = b.u - a.u, dv1 = b.v - a.v, du2 = c.u - a.u, dv2 = c.v - a.v;
+        float det = du1 * dv2 - du2 * dv1;
+        if (std::fabs(det) > 1e-12f) {
+            float dx1 = b.x - a.x, dx2 = c.x - a.x, dy1 = b.y - a.y, dy2 = c.y - a.y;
+            float* m = unit.map;
+            m[0] = (dx1 * dv2 - dx2 * dv1) / det;
+            m[1] = (dx2 * du1 - dx1 * du2) / det;
+            m[2] = a.x - m[0] * a.u - m[1] * a.v;
+            m[3] = (dy1 * dv2 - dy2 * dv1) / det;
+            m[4] = (dy2 * du1 - dy1 * du2) / det;
+            m[5] = a.y - m[3] * a.u - m[4] * a.v;
+            // Both triangles sample along the same map only when the fourth corner agrees.
+            float x = m[0] * d.u + m[1] * d.v + m[2], y = m[3] * d.u + m[4] * d.v + m[5];
+            unit.mapped = std::fabs(x - d.x) < 0.01f && std::fabs(y - d.y) < 0.01f;
+        }
+    }
+    unit.texture = texture;
+    m_units->push_back(std::move(unit));
+}
 
 void Renderer::clear(Color4F color, bool clearStencil) {
+    if (m_measuring) return;
     flush();
+    if (!m_targets.empty()) {
+        m_changedMinX = m_changedMinY = 0;
+        m_changedMaxX = static_cast<float>(m_targetWidth);
+        m_changedMaxY = static_cast<float>(m_targetHeight);
+    }
     glClearColor(color.r, color.g, color.b, color.a);
     glStencilMask(0xFF);
     glClearStencil(0);
@@ -142,8 +241,15 @@ void Renderer::bindFramebuffer() {
 }
 
 void Renderer::pushTarget(unsigned framebuffer, int width, int height) {
+    if (m_measuring) {
+        ++m_measuredTargets;
+        return;
+    }
     flush();
-    m_targets.push_back({m_framebuffer, m_plainFramebuffer, m_targetWidth, m_targetHeight});
+    m_targets.push_back({m_framebuffer, m_plainFramebuffer, m_targetWidth, m_targetHeight, m_changedMinX,
+                         m_changedMinY, m_changedMaxX, m_changedMaxY});
+    m_changedMinX = m_changedMinY = 1e30f;
+    m_changedMaxX = m_changedMaxY = -1e30f;
     m_framebuffer = framebuffer;
     m_plainFramebuffer = 0;
     bindFramebuffer();
@@ -152,10 +258,16 @@ void Renderer::pushTarget(unsigned framebuffer, int width, int height) {
 }
 
 void Renderer::popTarget() {
+    if (m_measuring) {
+        if (m_measuredTargets > 0) --m_measuredTargets;
+        return;
+    }
     flush();
     if (m_targets.empty()) return;
     Target t = m_targets.back();
     m_targets.pop_back();
+    m_changedMinX = t.changedMinX, m_changedMinY = t.changedMinY;
+    m_changedMaxX = t.changedMaxX, m_changedMaxY = t.changedMaxY;
     m_framebuffer = t.framebuffer;
     m_plainFramebuffer = t.plainFramebuffer;
     bindFramebuffer();
@@ -212,12 +324,14 @@ void Renderer::drawQuad(Texture* texture, const Vertex quad[4], ShaderProgram* p
     static const std::uint16_t kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
     if (!program) program = ShaderCache::getInstance().getProgram(ShaderCache::kPositionTextureColor);
     if (!texture) texture = Texture::white();
+    if (m_units) describe(texture, quad, 4, kQuadIndices, 6, program, blend, true);
+    if (m_measuring) return;
     if (coversOpaquely(texture, quad, program, blend)) {
         // Everything of this pass under it would be painted over.
         dropBatchesInside(quad);
         blend = kBlendDisabled;
     }
-    drawTriangles(texture, quad, 4, kQuadIndices, 6, program, blend);
+    queueTriangles(texture, quad, 4, kQuadIndices, 6, program, blend);
 }
 
 void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, int vertexCount, const std::uint16_t* indices,
@@ -229,6 +343,13 @@ void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, int verte
     }
     if (!program) program = ShaderCache::getInstance().getProgram(ShaderCache::kPositionTextureColor);
     if (!texture) texture = Texture::white();
+    if (m_units) describe(texture, vertices, vertexCount, indices, indexCount, program, blend, false);
+    if (m_measuring) return;
+    queueTriangles(texture, vertices, vertexCount, indices, indexCount, program, blend);
+}
+
+void Renderer::queueTriangles(Texture* texture, const Vertex* vertices, int vertexCount, const std::uint16_t* indices,
+                              int indexCount, ShaderProgram* program, BlendFunc blend) {
     if (m_vertices.size() + static_cast<size_t>(vertexCount) > kMaxVertices) flush();
     const Vertex* source = vertices;
     // Untextured drawing and a texture with a white spot (text pages) share one batch: the
@@ -261,6 +382,17 @@ void Renderer::drawTriangles(Texture* texture, const Vertex* vertices, int verte
     }
     for (int i = 0; i < indexCount; ++i) m_indices.push_back(static_cast<std::uint16_t>(base + indices[i]));
     current.indexCount += static_cast<std::uint32_t>(indexCount);
+    if (!m_targets.empty()) {
+        m_changedMinX = std::min(m_changedMinX, current.minX);
+        m_changedMinY = std::min(m_changedMinY, current.minY);
+        m_changedMaxX = std::max(m_changedMaxX, current.maxX);
+        m_changedMaxY = std::max(m_changedMaxY, current.maxY);
+    }
+}
+
+bool Renderer::outsideDamage(const Batch& b) const {
+    return b.maxX < static_cast<float>(m_damage.x0 - 1) || b.minX > static_cast<float>(m_damage.x1 + 1) ||
+           b.maxY < static_cast<float>(m_damage.y0 - 1) || b.minY > static_cast<float>(m_damage.y1 + 1);
 }
 
 void Renderer::flush() {
@@ -286,8 +418,10 @@ void Renderer::flush() {
     glVertexAttribPointer(ShaderProgram::kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           reinterpret_cast<void*>(offsetof(Vertex, u)));
     ShaderProgram* lastProgram = nullptr;
+    bool culling = m_hasDamage && m_targets.empty();
     for (Batch& b : m_batches) {
         if (b.hidden || !b.program || b.indexCount == 0) continue;
+        if (culling && outsideDamage(b)) continue; // the scissor would discard all of it
         if (g_usedProgram != b.program->getProgram()) {
             glUseProgram(b.program->getProgram());
             g_usedProgram = b.program->getProgram();
@@ -326,6 +460,18 @@ void Renderer::flush() {
 }
 
 void Renderer::beginClipStencil(bool inverted, float alphaThreshold) {
+    std::uint32_t thresholdBits = 0;
+    std::memcpy(&thresholdBits, &alphaThreshold, sizeof thresholdBits);
+    std::uint64_t clipKey = DamageTracker::mix(m_clipKeys.empty() ? 0 : m_clipKeys.back(), m_drawingNode);
+    m_clipKeys.push_back(DamageTracker::mix(clipKey, (static_cast<std::uint64_t>(inverted) << 32) | thresholdBits));
+    if (m_measuring) {
+        m_drawingStencil = true;
+        m_alphaThreshold = alphaThreshold;
+        m_stencilProgram = alphaThreshold < 1.0f
+                               ? ShaderCache::getInstance().getProgram(ShaderCache::kPositionTextureColorAlphaTest)
+                               : nullptr;
+        return;
+    }
     flush();
     if (m_clipLayers.size() >= 8) {
         Log::printf(LogLevel::Error, "Error: @Renderer::beginClipStencil() - more than 8 nested clipping nodes");
@@ -362,6 +508,11 @@ void Renderer::applyStencilState() {
 }
 
 void Renderer::beginClipContent() {
+    if (m_measuring) {
+        m_drawingStencil = false;
+        m_stencilProgram = nullptr;
+        return;
+    }
     flush();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     m_drawingStencil = false;
@@ -370,6 +521,8 @@ void Renderer::beginClipContent() {
 }
 
 void Renderer::endClip() {
+    if (!m_clipKeys.empty()) m_clipKeys.pop_back();
+    if (m_measuring) return;
     flush();
     if (!m_clipLayers.empty()) m_clipLayers.pop_back();
     if (m_clipLayers.empty() && m_plainFramebuffer) bindFramebuffer();
@@ -386,21 +539,37 @@ void Renderer::pushScissor(const Rect& rect) {
         r = Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
     }
     m_scissors.push_back(r);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(std::floor(r.getMinX())), static_cast<GLint>(std::floor(r.getMinY())),
-              static_cast<GLsizei>(std::ceil(r.size.width)), static_cast<GLsizei>(std::ceil(r.size.height)));
+    std::uint64_t key = DamageTracker::mix(m_clipKeys.empty() ? 0 : m_clipKeys.back(), 0x5c1550);
+    key = DamageTracker::hashBytes(key, &r, sizeof r);
+    m_clipKeys.push_back(key);
+    if (!m_measuring) applyScissor();
 }
 
 void Renderer::popScissor() {
     flush();
     if (!m_scissors.empty()) m_scissors.pop_back();
-    if (m_scissors.empty()) {
+    if (!m_clipKeys.empty()) m_clipKeys.pop_back();
+    if (!m_measuring) applyScissor();
+}
+
+void Renderer::applyScissor() {
+    if (m_scissors.empty() && !m_hasDamage) {
         glDisable(GL_SCISSOR_TEST);
-    } else {
-        const Rect& r = m_scissors.back();
-        glScissor(static_cast<GLint>(std::floor(r.getMinX())), static_cast<GLint>(std::floor(r.getMinY())),
-                  static_cast<GLsizei>(std::ceil(r.size.width)), static_cast<GLsizei>(std::ceil(r.size.height)));
+        return;
     }
+    int x0 = m_damage.x0, y0 = m_damage.y0, x1 = m_damage.x1, y1 = m_damage.y1;
+    if (!m_scissors.empty()) {
+        const Rect& r = m_scissors.back();
+        int sx = static_cast<int>(std::floor(r.getMinX())), sy = static_cast<int>(std::floor(r.getMinY()));
+        int sx1 = sx + static_cast<int>(std::ceil(r.size.width)), sy1 = sy + static_cast<int>(std::ceil(r.size.height));
+        if (m_hasDamage) {
+            x0 = std::max(x0, sx), y0 = std::max(y0, sy), x1 = std::min(x1, sx1), y1 = std::min(y1, sy1);
+        } else {
+            x0 = sx, y0 = sy, x1 = sx1, y1 = sy1;
+        }
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
 }
 
 } // namespace engine

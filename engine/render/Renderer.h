@@ -3,6 +3,7 @@
 #include "engine/base/Ref.h"
 #include "engine/math/Geometry.h"
 #include "engine/render/BlendFunc.h"
+#include "engine/render/DamageTracker.h"
 
 #include <cstdint>
 #include <vector>
@@ -37,8 +38,25 @@ public:
     // Starts drawing into a framebuffer of the given size; clears colour and stencil.
     // `plainFramebuffer` (optional) shares the colour buffer without depth and stencil:
     // drawing outside clipping goes there, which rasterises faster.
-    void beginFrame(unsigned framebuffer, int width, int height, Color4F clearColor, unsigned plainFramebuffer = 0);
+    // With `damage`, only those pixels are cleared and drawn (everything is scissored to them).
+    void beginFrame(unsigned framebuffer, int width, int height, Color4F clearColor, unsigned plainFramebuffer = 0,
+                    const PixelBox* damage = nullptr);
     void endFrame();
+
+    // Damage drawing. Between beginMeasure and endMeasure a visit draws nothing: each piece of
+    // drawing aimed at the frame is only described into `units`. With setRecording, a frame
+    // that draws describes its pieces as well.
+    void beginMeasure(int width, int height, std::vector<DrawnUnit>* units);
+    void endMeasure();
+    bool isMeasuring() const { return m_measuring; }
+    void setRecording(std::vector<DrawnUnit>* units) { m_units = units; }
+    // The node whose drawing follows (its serial; nodes call this before drawing).
+    void setDrawingNode(std::uint64_t serial) {
+        m_drawingNode = serial;
+        m_drawingIndex = 0;
+    }
+    // What was drawn into the current render target since it was pushed, in its pixels.
+    Rect targetChanges() const;
 
     // Render targets (render textures) nest.
     void pushTarget(unsigned framebuffer, int width, int height);
@@ -94,6 +112,12 @@ private:
     void dropBatchesInside(const Vertex quad[4]);
     void bindFramebuffer();
     void applyStencilState();
+    void applyScissor();
+    void queueTriangles(Texture* texture, const Vertex* vertices, int vertexCount, const std::uint16_t* indices,
+                        int indexCount, ShaderProgram* program, BlendFunc blend);
+    void describe(Texture* texture, const Vertex* vertices, int vertexCount, const std::uint16_t* indices,
+                  int indexCount, ShaderProgram* program, BlendFunc blend, bool quad);
+    bool outsideDamage(const Batch& batch) const;
 
     struct Batch {
         // Held until the batch is drawn: a texture released meanwhile must not lose its pixels.
@@ -119,6 +143,7 @@ private:
     struct Target {
         unsigned framebuffer, plainFramebuffer;
         int width, height;
+        float changedMinX, changedMinY, changedMaxX, changedMaxY;
     };
     std::vector<Target> m_targets;
 
@@ -131,6 +156,18 @@ private:
     float m_alphaThreshold = 1.0f;
 
     std::vector<Rect> m_scissors;
+    // Drawing into a pushed target: the box it covers so far.
+    float m_changedMinX = 1e30f, m_changedMinY = 1e30f, m_changedMaxX = -1e30f, m_changedMaxY = -1e30f;
+
+    bool m_measuring = false;
+    int m_measuredTargets = 0;
+    std::vector<DrawnUnit>* m_units = nullptr;
+    std::uint64_t m_drawingNode = 0;
+    std::uint32_t m_drawingIndex = 0;
+    // Clipping and scissoring in force, as part of each piece's key.
+    std::vector<std::uint64_t> m_clipKeys;
+    bool m_hasDamage = false;
+    PixelBox m_damage;
     int m_drawCalls = 0;
     unsigned m_generation = 0;
 };

@@ -14,6 +14,31 @@ namespace engine {
 
 namespace {
 std::atomic<int> g_liveTextures{0};
+std::atomic<std::uint64_t> g_serials{0};
+} // namespace
+
+Texture::Texture() : m_serial(++g_serials) {}
+
+void Texture::noteChanged(int x, int y, int width, int height) {
+    ++m_revision;
+    m_changes[m_revision % kChangesKept] = {m_revision, Rect(static_cast<float>(x), static_cast<float>(y),
+                                                             static_cast<float>(width), static_cast<float>(height))};
+}
+
+bool Texture::changedSince(std::uint32_t revision, Rect& texels) const {
+    if (revision == m_revision) {
+        texels = Rect();
+        return true;
+    }
+    if (m_revision - revision > static_cast<std::uint32_t>(kChangesKept)) return false;
+    bool any = false;
+    for (std::uint32_t r = revision + 1; r != m_revision + 1; ++r) {
+        const Change& change = m_changes[r % kChangesKept];
+        if (change.revision != r) return false;
+        texels = any ? texels.unionWith(change.texels) : change.texels;
+        any = true;
+    }
+    return true;
 }
 
 int Texture::liveTextureCount() { return g_liveTextures.load(); }
@@ -158,6 +183,7 @@ void Texture::finish() const {
     }
     m_name = makeTexture(m_width, m_height, image.pixels.data(), TextureFormat::RGBA);
     m_opaque = image.opaque;
+    const_cast<Texture*>(this)->noteChangedAll();
     if (uploaded) uploaded(std::move(image));
 }
 
@@ -182,6 +208,7 @@ void Texture::updateRegion(int x, int y, int width, int height, const std::uint8
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, glFormat(m_format), GL_UNSIGNED_BYTE, pixels);
     Renderer::invalidateBoundTexture();
+    noteChanged(x, y, width, height);
 }
 
 Texture* Texture::white() {
@@ -204,6 +231,7 @@ void Texture::setAntiAliasTexParameters() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     Renderer::invalidateBoundTexture();
+    noteChangedAll();
 }
 
 void Texture::setAliasTexParameters() {
@@ -212,6 +240,7 @@ void Texture::setAliasTexParameters() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     Renderer::invalidateBoundTexture();
+    noteChangedAll();
 }
 
 Texture::~Texture() {

@@ -91,10 +91,21 @@ public:
     // Live texture count (memory checks).
     static int liveTextureCount();
 
+    // What changed in the pixels, for drawing only what changed on screen. The serial is
+    // unique per texture (GL names are reused); the revision grows with every change.
+    std::uint64_t serial() const { return m_serial; }
+    std::uint32_t revision() const { return m_revision; }
+    // Marks texels (x, y from the first row uploaded, as in updateRegion) as changed.
+    void noteChanged(int x, int y, int width, int height);
+    void noteChangedAll() { noteChanged(0, 0, m_width, m_height); }
+    // The texels changed since `revision` (in texels, first row 0); false when they are no
+    // longer known (then take all of it).
+    bool changedSince(std::uint32_t revision, Rect& texels) const;
+
     ~Texture() override;
 
 private:
-    Texture() = default;
+    Texture();
     static bool checkUploadable(const Image& image);
     static RefPtr<Texture> upload(int width, int height, const void* pixels,
                                   TextureFormat format = TextureFormat::RGBA);
@@ -107,6 +118,14 @@ private:
     TextureFormat m_format = TextureFormat::RGBA;
     mutable bool m_opaque = false;
     Vec2 m_whiteSpot{-1, -1};
+    std::uint64_t m_serial = 0;
+    mutable std::uint32_t m_revision = 0;
+    struct Change {
+        std::uint32_t revision;
+        Rect texels;
+    };
+    static constexpr int kChangesKept = 8;
+    mutable Change m_changes[kChangesKept] = {};
 };
 
 } // namespace engine

@@ -39,6 +39,7 @@ void ClippingNode::visit(Renderer& renderer, const AffineTransform& parentTransf
         return;
     }
     AffineTransform world = parentTransform.concat(getNodeToParentTransform());
+    renderer.setDrawingNode(serial());
     renderer.beginClipStencil(m_inverted, m_alphaThreshold);
     m_stencil->visit(renderer, world, parentDirty);
     renderer.beginClipContent();

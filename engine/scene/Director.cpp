@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/render/GraphicsContext.h"
+#include "engine/render/OffscreenSurface.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/EditBox.h"
 #include "engine/scene/Label.h"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace engine {
 
@@ -22,7 +25,19 @@ Director& Director::getInstance() {
     return *director;
 }
 
-Director::Director() : m_renderer(std::make_unique<Renderer>()) {}
+static bool environmentFlag(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+Director::Director()
+    : m_renderer(std::make_unique<Renderer>()), m_damageDrawing(!environmentFlag("ZEDEZADA_FULL_REDRAW")),
+      m_damageCheck(environmentFlag("ZEDEZADA_DAMAGE_CHECK")) {}
+
+void Director::setDamageDrawing(bool on) {
+    m_damageDrawing = on;
+    m_damage.reset();
+}
 
 void Director::setContext(GraphicsContext* context) {
     m_context = context;
@@ -32,6 +47,8 @@ void Director::setContext(GraphicsContext* context) {
     m_renderer->initForCurrentContext();
     m_winSize = Size(static_cast<float>(context->width()), static_cast<float>(context->height()));
     m_drawnRevision = ~0ull;
+    m_damage.reset();
+    m_checkSurface.reset();
 }
 
 void Director::setFrameSize(int width, int height) {
@@ -39,6 +56,7 @@ void Director::setFrameSize(int width, int height) {
     if (m_context && (m_context->width() != width || m_context->height() != height)) m_context->resize(width, height);
     m_winSize = Size(static_cast<float>(width), static_cast<float>(height));
     m_drawnRevision = ~0ull;
+    m_damage.reset();
     if (onScreenSizeChanged) onScreenSizeChanged(width, height);
 }
 
@@ -176,24 +194,91 @@ bool Director::runFrame(float dt) {
     setNextScene();
     if (!m_context || !m_runningScene) return false;
     // Nothing changed: keep the last picture (the statistics overlay changes every frame).
-    if (m_drawnRevision == Node::sceneRevision() && !m_displayStats) return false;
-    render();
+    if (m_drawnRevision == Node::sceneRevision() && !m_displayStats) {
+        m_lastDamage = {};
+        return false;
+    }
+    if (!render()) return false;
     m_context->swapBuffers();
     return true;
 }
 
-void Director::render() {
-    if (!m_context || !m_runningScene) return;
+bool Director::render() {
+    if (!m_context || !m_runningScene) return false;
     m_context->makeCurrent();
     Label::renderPendingText();
-    m_renderer->beginFrame(m_context->defaultFramebuffer(), m_context->width(), m_context->height(), m_clearColor,
-                           m_context->plainFramebuffer());
-    m_runningScene->visit(*m_renderer, AffineTransform::identity(), false);
-    if (m_displayStats) drawStats();
-    m_renderer->endFrame();
+    int width = m_context->width(), height = m_context->height();
+    PixelBox surface{0, 0, width, height};
+    bool sameClear = std::memcmp(&m_drawnClearColor, &m_clearColor, sizeof m_clearColor) == 0;
+    // The statistics overlay is not part of the scene: such frames are drawn whole.
+    bool tracking = m_damageDrawing && !m_displayStats;
+    if (tracking && sameClear && m_damage.hasPrevious()) {
+        m_units.clear();
+        m_renderer->beginMeasure(width, height, &m_units);
+        m_runningScene->visit(*m_renderer, AffineTransform::identity(), false);
+        m_renderer->endMeasure();
+        PixelBox damage = m_damage.compare(m_units, width, height);
+        m_damage.commit(std::move(m_units));
+        m_drawnRevision = Node::sceneRevision();
+        m_lastDamage = damage;
+        if (damage.empty()) {
+            if (m_damageCheck) checkDamage();
+            return false; // nothing on screen changed
+        }
+        m_renderer->beginFrame(m_context->defaultFramebuffer(), width, height, m_clearColor,
+                               m_context->plainFramebuffer(), damage == surface ? nullptr : &damage);
+        m_runningScene->visit(*m_renderer, AffineTransform::identity(), false);
+        m_renderer->endFrame();
+        if (m_damageCheck) checkDamage();
+    } else {
+        m_units.clear();
+        if (tracking) m_renderer->setRecording(&m_units);
+        m_renderer->beginFrame(m_context->defaultFramebuffer(), width, height, m_clearColor,
+                               m_context->plainFramebuffer());
+        m_runningScene->visit(*m_renderer, AffineTransform::identity(), false);
+        m_renderer->setRecording(nullptr);
+        if (m_displayStats) drawStats();
+        m_renderer->endFrame();
+        if (tracking) m_damage.commit(std::move(m_units));
+        else m_damage.reset();
+        m_drawnClearColor = m_clearColor;
+        m_lastDamage = surface;
+        m_drawnRevision = Node::sceneRevision();
+    }
     m_drawCallsLastFrame = m_renderer->drawCallsThisFrame();
-    m_drawnRevision = Node::sceneRevision();
     ++m_framesDrawn;
+    return true;
+}
+
+void Director::checkDamage() {
+    int width = m_context->width(), height = m_context->height();
+    if (!m_checkSurface) m_checkSurface = std::make_unique<OffscreenSurface>();
+    if (!m_checkSurface->ensure(width, height)) {
+        Log::printf(LogLevel::Error, "Error: @Director::checkDamage() - no surface to compare with");
+        ++m_damageCheckFailures;
+        return;
+    }
+    m_renderer->beginFrame(m_checkSurface->framebuffer(), width, height, m_clearColor,
+                           m_checkSurface->plainFramebuffer());
+    m_runningScene->visit(*m_renderer, AffineTransform::identity(), false);
+    m_renderer->endFrame();
+    OffscreenSurface::read(m_checkSurface->framebuffer(), width, height, m_checkPixels);
+    OffscreenSurface::read(m_context->defaultFramebuffer(), width, height, m_framePixels);
+    ++m_damageChecks;
+    if (m_checkPixels == m_framePixels) return;
+    ++m_damageCheckFailures;
+    PixelBox differ;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+            if (std::memcmp(&m_checkPixels[i], &m_framePixels[i], 4) != 0) differ.unite({x, y, x + 1, y + 1});
+        }
+    }
+    Log::printf(LogLevel::Error,
+                "Error: @Director::checkDamage() - frame %d differs from a full redraw in x %d-%d, y %d-%d "
+                "(bottom row 0; damage drawn x %d-%d, y %d-%d)",
+                m_framesDrawn, differ.x0, differ.x1, differ.y0, differ.y1, m_lastDamage.x0, m_lastDamage.x1,
+                m_lastDamage.y0, m_lastDamage.y1);
 }
 
 void Director::drawStats() {
@@ -222,6 +307,7 @@ void Director::drawStats() {
 }
 
 void Director::drawScene() {
+    m_damage.reset(); // asked for whole
     render();
     if (m_context) m_context->swapBuffers();
 }

@@ -4,16 +4,19 @@
 #include "engine/event/EventDispatcher.h"
 #include "engine/event/TouchDispatcher.h"
 #include "engine/image/Image.h"
+#include "engine/render/DamageTracker.h"
 #include "engine/math/Geometry.h"
 #include "engine/scheduler/Scheduler.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
 class GraphicsContext;
+class OffscreenSurface;
 class Renderer;
 class Scene;
 class EditBox;
@@ -77,6 +80,20 @@ public:
     int framesDrawn() const { return m_framesDrawn; }
     int drawCallsLastFrame() const { return m_drawCallsLastFrame; }
 
+    // Damage drawing (on unless ZEDEZADA_FULL_REDRAW=1): a frame redraws only the pixels of what
+    // changed since the last one, into the retained surface; off, every frame draws everything.
+    void setDamageDrawing(bool on);
+    bool isDamageDrawing() const { return m_damageDrawing; }
+    // The pixels the last frame drew (the whole surface for a full redraw; empty when none).
+    PixelBox lastDamage() const { return m_lastDamage; }
+    // Self-check (ZEDEZADA_DAMAGE_CHECK=1): after each frame drawn by damage, the frame is drawn
+    // whole elsewhere and the two pictures compared byte for byte; frames that differed are
+    // counted and logged.
+    void setDamageCheck(bool on) { m_damageCheck = on; }
+    bool isDamageCheck() const { return m_damageCheck; }
+    int damageChecks() const { return m_damageChecks; }
+    int damageCheckFailures() const { return m_damageCheckFailures; }
+
     // Current picture of the window, top row first (draws first if the scene changed).
     Image captureScreen();
 
@@ -99,8 +116,9 @@ private:
     Director();
     bool runFrame(float dt);
     void setNextScene();
-    void render();
+    bool render();
     void drawStats();
+    void checkDamage();
 
     Scheduler m_scheduler;
     ActionManager m_actionManager;
@@ -124,6 +142,17 @@ private:
     int m_drawCallsLastFrame = 0;
     EditBox* m_focusedEditBox = nullptr;
     Color4F m_clearColor{0, 0, 0, 1};
+
+    bool m_damageDrawing = true;
+    bool m_damageCheck = false;
+    DamageTracker m_damage;
+    std::vector<DrawnUnit> m_units;
+    Color4F m_drawnClearColor{-1, -1, -1, -1};
+    PixelBox m_lastDamage;
+    std::unique_ptr<OffscreenSurface> m_checkSurface;
+    std::vector<std::uint8_t> m_checkPixels, m_framePixels;
+    int m_damageChecks = 0;
+    int m_damageCheckFailures = 0;
 };
 
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/action/ActionManager.h"
 #include "engine/base/Log.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 
@@ -12,8 +13,9 @@ namespace engine {
 
 std::uint64_t Node::s_revision = 0;
 std::uint64_t Node::s_arrivalCounter = 0;
+std::uint64_t Node::s_serials = 0;
 
-Node::Node() { markSceneChanged(); }
+Node::Node() : m_serial(++s_serials) { markSceneChanged(); }
 
 Node::~Node() {
     // Children are released with m_children; make sure nothing points back at us.
@@ -343,6 +345,7 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentTransform, boo
     // Copy-free iteration: drawing never changes the child list.
     for (; i < m_children.size() && m_children[i]->m_localZOrder < 0; ++i)
         m_children[i]->visit(renderer, world, parentDirty);
+    renderer.setDrawingNode(m_serial);
     draw(renderer, world);
     for (; i < m_children.size(); ++i) m_children[i]->visit(renderer, world, parentDirty);
 }

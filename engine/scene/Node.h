@@ -135,6 +135,9 @@ public:
     // A short kind name for scene dumps ("Node", "Sprite", "Label", ...).
     virtual const char* kindName() const { return "Node"; }
 
+    // Unique for the life of the program (addresses are reused): what drew what, frame to frame.
+    std::uint64_t serial() const { return m_serial; }
+
     // Counter bumped by every change that can alter the picture (idle frames skip drawing).
     static std::uint64_t sceneRevision() { return s_revision; }
     static void markSceneChanged() { ++s_revision; }
@@ -174,7 +177,9 @@ protected:
     mutable bool m_transformDirty = true;
 
 private:
+    std::uint64_t m_serial;
     static std::uint64_t s_revision;
+    static std::uint64_t s_serials;
     static std::uint64_t s_arrivalCounter;
 };
 

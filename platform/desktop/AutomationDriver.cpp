@@ -591,6 +591,9 @@ int AutomationDriver::run(const std::string& script, const std::string& name, co
         auto words = tokenize(line, error);
         if (error.empty() && words.empty()) continue;
         if (error.empty()) error = execute(words);
+        // ZEDEZADA_DAMAGE_CHECK: each frame drawn by damage was also drawn whole and compared.
+        if (error.empty() && Director::getInstance().damageCheckFailures() > 0)
+            error = "a frame drawn by damage differs from a full redraw (see the log)";
         if (!error.empty()) {
             std::string trimmed = line.substr(0, line.find_last_not_of(" \t\r") + 1);
             std::fprintf(stderr, "%s:%d: %s: %s\n", name.c_str(), number, trimmed.c_str(), error.c_str());
@@ -601,5 +604,8 @@ int AutomationDriver::run(const std::string& script, const std::string& name, co
             return 1;
         }
     }
+    if (Director::getInstance().isDamageCheck())
+        std::fprintf(stderr, "%s: %d frames drawn by damage matched a full redraw\n", name.c_str(),
+                     Director::getInstance().damageChecks());
     return 0;
 }

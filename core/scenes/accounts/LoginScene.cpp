@@ -8,19 +8,20 @@
 #include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/MyDrawNode.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextField.h"
 #include "widgets/TextLabel.h"
 #include "widgets/UIMessageBox.h"
 
 #include "engine/scene/Sprite.h"
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kFieldText(255, 255, 255, 255); // the field picture is dark
 constexpr float kButtonFontSize = 0.032f; // of the window height
 } // namespace
 
@@ -38,25 +39,25 @@ LoginScene::LoginScene() : _UIScene(Login_Scene, 1, 0, 0) {
     int fontSize = static_cast<int>(0.025f * H);
     auto emailBox = TextField::create(middleLayer.get(), Vec2(0.5f * W, 0.57f * H), fieldTexture, "    Email",
                                       Size(0.6f * W, 0.05f * H), kFieldText, fontSize, Vec2(0.5f, 0.5f),
-                                      "fonts/Thonburi.ttf");
+                                      kFont);
     emailBox->setInputMode(engine::EditBox::InputMode::EmailAddress);
     emailBox->setInputFlag(engine::EditBox::InputFlag::Sensitive); // no autocorrection
     emailField = emailBox.get();
     auto passwordBox = TextField::create(middleLayer.get(), Vec2(0.5f * W, 0.5f * H), fieldTexture,
                                          "    Password", Size(0.6f * W, 0.05f * H), kFieldText, fontSize,
-                                         Vec2(0.5f, 0.5f), "fonts/Thonburi.ttf");
+                                         Vec2(0.5f, 0.5f), kFont);
     passwordBox->setInputFlag(engine::EditBox::InputFlag::Password);
     passwordField = passwordBox.get();
 
     Size buttonSize(0.6f * W, 0.06f * H);
     auto login = newButton(middleLayer.get(), Vec2(0.5f * W, 0.41f * H), buttonSize,
                            [this](IButton* b) { LoginPressed(b); });
-    login->setLabel("Login", kButtonFontSize * H, kWhite, "fonts/Thonburi.ttf");
+    login->setLabel("Login", kButtonFontSize * H, kWhite, kFont);
     int border = static_cast<int>(0.003f * H);
     auto create =
         Button::create(middleLayer.get(), Vec2(0.5f * W, 0.15f * H), buttonSize, Color4B(255, 255, 255, 37),
                        Color4B(255, 255, 255, 90), border, Color4B(255, 255, 255, 37));
-    create->setLabel("Create Account", kButtonFontSize * H, kWhite, "fonts/Thonburi.ttf");
+    create->setLabel("Create Account", kButtonFontSize * H, kWhite, kFont);
     create->setReleasedCallback([this](IButton* b) { RegisterPressed(b); });
 
     if (engine::Texture* texture = AssetManager::getTexture("dm_forgotPassword.png")) {
@@ -91,7 +92,7 @@ void LoginScene::autoLogin() {
     body.addParam("info", "ei");
     URLConnection::sendRequest(
         this, kLoginPath, RequestParams(), body, [this](ResponsePackage package) { UserLogin(package); },
-        "Auto-Logging In", true, true);
+        "Auto-Logging In", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void LoginScene::LoginPressed(IButton*) {
@@ -109,8 +110,7 @@ void LoginScene::LoginPressed(IButton*) {
     passwordHash = Utils::passwordHash(password);
     std::string body = "email=" + emailForRequest(email) + "&pwhash=" + passwordHash + "&info=ei";
     URLConnection::sendRequest(
-        this, kLoginPath, body, [this](ResponsePackage package) { UserLogin(package); }, "Logging In", true,
-        true);
+        this, kLoginPath, body, [this](ResponsePackage package) { UserLogin(package); }, "Logging In", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void LoginScene::UserLogin(const ResponsePackage& package) {
@@ -172,13 +172,13 @@ void LoginScene::ForgotPasswordPressed(IButton*) {
 
     TextLabel::create(panel.get(), Vec2(pw / 2, 0.84f * ph), "Please enter an email for password reset",
                       Size(0.9f * pw, 0.2f * ph), kWhite, 0.03f * H, Vec2(0.5f, 0.5f),
-                      "fonts/ThonburiBold.ttf", false);
+                      kBoldFont, false);
     auto label = TextLabel::create(panel.get(), Vec2(0.05f * pw, 0.58f * ph), "Email", 0.025f * H, kWhite,
-                                   Vec2(0, 0.5f), "fonts/Thonburi.ttf");
+                                   Vec2(0, 0.5f), kFont);
     auto field =
         TextField::create(panel.get(), Vec2(pw / 2, 0.4f * ph), AssetManager::getTexture("dm_dialogBox.png"),
                           "Email", Size(0.9f * pw, 0.15f * ph), kFieldText, static_cast<int>(0.025f * H),
-                          Vec2(0.5f, 0.5f), "fonts/Thonburi.ttf");
+                          Vec2(0.5f, 0.5f), kFont);
     field->setInputMode(engine::EditBox::InputMode::EmailAddress);
     field->setInputFlag(engine::EditBox::InputFlag::Sensitive);
     resetEmailField = field.get();
@@ -188,7 +188,7 @@ void LoginScene::ForgotPasswordPressed(IButton*) {
         auto button = Button::create(panel.get(), Vec2(x, 0), buttonSize, Color4B(0, 0, 0, 90),
                                      Color4B(150, 150, 150, 100), static_cast<int>(0.005f * ph),
                                      Color4B(0, 0, 0, 255), Vec2(0, 0));
-        button->setLabel(text, 0.6f * buttonSize.height, kWhite, "fonts/ThonburiBold.ttf");
+        button->setLabel(text, 0.6f * buttonSize.height, kWhite, kBoldFont);
         button->setReleasedCallback(callback);
     };
     addButton("Cancel", 0, [this](IButton* b) { resetCancel(b); });
@@ -213,8 +213,7 @@ void LoginScene::resetPassword(IButton*) {
     resetEmail = Utils::stripString(resetEmailField->getText(), true, true, true);
     URLConnection::sendRequest(
         this, kResetPath, "email=" + emailForRequest(resetEmail),
-        [this](ResponsePackage package) { passwordResetResponse(package); }, "Resetting Password", true,
-        true);
+        [this](ResponsePackage package) { passwordResetResponse(package); }, "Resetting Password", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void LoginScene::passwordResetResponse(const ResponsePackage& package) {

@@ -6,6 +6,7 @@
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/ScrollList.h"
 #include "widgets/TextField.h"
 #include "widgets/Toast.h"
@@ -15,12 +16,13 @@
 
 #include <algorithm>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kFieldText(255, 255, 255, 255); // the field picture is dark
 constexpr float kToastSeconds = 3;
 constexpr float kFieldHeight = 0.04f; // of the window height
 } // namespace
@@ -76,14 +78,14 @@ MyAccountScene::MyAccountScene() : _UIScene(My_Account_Scene, 1, 1, 1) {
     auto update =
         newButton(middleLayer.get(), Vec2(0.5f * winWidth, 0.14f * winHeight),
                   Size(0.6f * winWidth, 0.06f * winHeight), [this](IButton* b) { updateAccountInfo(b); });
-    update->setLabel("Update Account", 0.032f * winHeight, Color4B(255, 255, 255, 255), "fonts/Thonburi.ttf");
+    update->setLabel("Update Account", 0.032f * winHeight, kWhite, kFont);
 }
 
 TextField* MyAccountScene::addField(const std::string& placeholder, float left, float width, float y) {
     auto field = TextField::create(middleLayer.get(), Vec2(left * winWidth, y * winHeight),
                                    AssetManager::getTexture("dm_dialogBox.png"), placeholder,
                                    Size(width * winWidth, kFieldHeight * winHeight), kFieldText,
-                                   static_cast<int>(0.022f * winHeight), Vec2(0, 0.5f), "fonts/Thonburi.ttf");
+                                   static_cast<int>(0.022f * winHeight), Vec2(0, 0.5f), kFont);
     return field.get();
 }
 
@@ -94,7 +96,7 @@ Button* MyAccountScene::addPickerButton(const std::string& label, float left, fl
         Size(width * winWidth, kFieldHeight * winHeight), [this, action](IButton* b) { (this->*action)(b); },
         "", nullptr, Vec2(0, 0.5f));
     // The same text size as the fields beside it.
-    button->setLabel(label, 0.022f * winHeight, Color4B(255, 255, 255, 255), "fonts/Thonburi.ttf");
+    button->setLabel(label, 0.022f * winHeight, kWhite, kFont);
     return button.get();
 }
 
@@ -123,7 +125,7 @@ void MyAccountScene::didEnter() {
 void MyAccountScene::getAccountInfo() {
     URLConnection::sendRequest(
         this, kRetrievePath, "auth=" + Globals::getAuthID(),
-        [this](ResponsePackage package) { gotAccountInfo(package); }, "", true, true);
+        [this](ResponsePackage package) { gotAccountInfo(package); }, "", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void MyAccountScene::gotAccountInfo(const ResponsePackage& package) {
@@ -217,7 +219,7 @@ ScrollList* MyAccountScene::showPicker(const std::string& title, const std::vect
                                    Vec2(0.5f, 0.5f), true);
     list->setDefaultItemSize(Size(width, itemHeight));
     int fontSize = static_cast<int>(0.5f * itemHeight);
-    list->setListTitle(title, fontSize, Color4B(255, 255, 255, 255), Color4B(50, 50, 50, 255));
+    list->setListTitle(title, fontSize, kWhite, Color4B(50, 50, 50, 255));
     list->addButtonsFromList(choices, fontSize, Color4B(0, 0, 0, 255));
     return list.get();
 }
@@ -304,8 +306,7 @@ void MyAccountScene::updateAccountInfo(IButton*) {
         this, kUpdatePath,
         updateBody(Globals::getAuthID(), firstName, lastName, phone, genderLabel, birthday, current,
                    newPassword),
-        [this](ResponsePackage package) { updatedAccountInfo(package); }, "Updating Account Info", true,
-        true);
+        [this](ResponsePackage package) { updatedAccountInfo(package); }, "Updating Account Info", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void MyAccountScene::updatedAccountInfo(const ResponsePackage& package) {

@@ -6,19 +6,20 @@
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextField.h"
 #include "widgets/TextLabel.h"
 #include "widgets/UIMessageBox.h"
 
 #include <algorithm>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kFieldText(255, 255, 255, 255); // the field picture is dark
 } // namespace
 
 RegisterScene::RegisterScene() : _UIScene(Register_Scene, 1, 1, 1) {
@@ -26,13 +27,13 @@ RegisterScene::RegisterScene() : _UIScene(Register_Scene, 1, 1, 1) {
     addSceneLabel(21); // dm_createAccount.png
     TextLabel::create(topLayer.get(), Vec2(0.22f * W, 0.75f * H), "* required fields",
                       Size(0.4f * W, 0.04f * H), Color4B(220, 220, 220, 255), 0.022f * H, Vec2(0.5f, 0.5f),
-                      "fonts/Thonburi.ttf", false);
+                      kFont, false);
 
     // All labels of the form share one size: the largest at which each fits its box.
     for (const char* text : {"User Name *", "Password *", "Re-Enter Password *", "Email Address *", "Phone Number",
                              "Zip Code"}) {
         auto probe = TextLabel::create(nullptr, Vec2(), text, labelBox(), kWhite, 0.022f * H, Vec2(0, 0.5f),
-                                       "fonts/Thonburi.ttf", false);
+                                       kFont, false);
         labelFontSize = labelFontSize == 0 ? probe->getFontSize() : std::min(labelFontSize, probe->getFontSize());
     }
 
@@ -52,7 +53,7 @@ RegisterScene::RegisterScene() : _UIScene(Register_Scene, 1, 1, 1) {
 
     auto create = newButton(middleLayer.get(), Vec2(0.5f * W, 0.2f * H), Size(0.6f * W, 0.06f * H),
                             [this](IButton* b) { CreatePressed(b); });
-    create->setLabel("Create Account", 0.032f * H, kWhite, "fonts/Thonburi.ttf");
+    create->setLabel("Create Account", 0.032f * H, kWhite, kFont);
 }
 
 Size RegisterScene::labelBox() const { return Size(0.33f * winWidth, 0.04f * winHeight); }
@@ -60,12 +61,12 @@ Size RegisterScene::labelBox() const { return Size(0.33f * winWidth, 0.04f * win
 TextField* RegisterScene::addField(const std::string& label, const std::string& placeholder, float y) {
     const float W = winWidth, H = winHeight;
     auto text = TextLabel::create(middleLayer.get(), Vec2(0.05f * W, y * H), label, labelBox(), kWhite,
-                                  labelFontSize, Vec2(0, 0.5f), "fonts/Thonburi.ttf", true);
+                                  labelFontSize, Vec2(0, 0.5f), kFont, true);
     text->setAlignment(engine::TextHAlignment::Left, engine::TextVAlignment::Center);
     auto field = TextField::create(middleLayer.get(), Vec2(0.68f * W, y * H),
                                    AssetManager::getTexture("dm_dialogBox.png"), placeholder,
                                    Size(0.56f * W, 0.04f * H), kFieldText, static_cast<int>(0.022f * H),
-                                   Vec2(0.5f, 0.5f), "fonts/Thonburi.ttf");
+                                   Vec2(0.5f, 0.5f), kFont);
     return field.get();
 }
 
@@ -95,7 +96,7 @@ void RegisterScene::CreatePressed(IButton*) {
     password = typedPassword;
     URLConnection::sendRequest(
         this, kCreatePath, requestBody(userName, email, password),
-        [this](ResponsePackage package) { CreateAccount(package); }, "", true, true);
+        [this](ResponsePackage package) { CreateAccount(package); }, "", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void RegisterScene::CreateAccount(const ResponsePackage& package) {

@@ -4,6 +4,7 @@
 #include "widgets/Button.h"
 #include "widgets/LoadingMessage.h"
 #include "widgets/MySprite.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextLabel.h"
 
 #include "engine/base/Log.h"
@@ -13,6 +14,8 @@
 #include "engine/io/Settings.h"
 
 #include <new>
+
+using namespace ScreenTheme;
 
 using engine::Color4B;
 using engine::Size;
@@ -91,8 +94,8 @@ void CameraSceneBase::createQuilletPreviewUI() {
     photo->setReleasedCallback([this](IButton* b) { _picturePressed(b); });
     photoButton = photo.get();
     takePhotoLabel = TextLabel::create(photoLayer, Vec2(W / 2, Hs + Hp / 2), "Tap here to take photo",
-                                       card.hintFontSize, Color4B(255, 255, 255, 255), Vec2(0.5f, 0.5f),
-                                       "fonts/ThonburiBold.ttf")
+                                       card.hintFontSize, kWhite, Vec2(0.5f, 0.5f),
+                                       kBoldFont)
                          .get();
 
     // Signature area: the theme's background is the button, its frame over it.
@@ -104,7 +107,7 @@ void CameraSceneBase::createQuilletPreviewUI() {
         button->setReleasedCallback([this](IButton* b) { _memoPressed(b); });
         signatureButton = button.get();
     } else {
-        auto button = Button::create(signatureLayer, Vec2(W / 2, Hs / 2), Size(W, Hs), Color4B(255, 255, 255, 255));
+        auto button = Button::create(signatureLayer, Vec2(W / 2, Hs / 2), Size(W, Hs), kWhite);
         button->setReleasedCallback([this](IButton* b) { _memoPressed(b); });
         signatureButton = button.get();
     }
@@ -115,12 +118,12 @@ void CameraSceneBase::createQuilletPreviewUI() {
     // Overlay: the hint, the title banner and the title.
     signHereLabel = TextLabel::create(overlayLayer, signatureButton->getPosition(), "Tap here to sign",
                                       card.hintFontSize, Color4B(50, 50, 50, 255), Vec2(0.5f, 0.5f),
-                                      "fonts/ThonburiBold.ttf")
+                                      kBoldFont)
                         .get();
     float bannerY = card.bannerCentreY();
     fittedSprite(overlayLayer, theme.titleBanner, Vec2(W / 2, bannerY), Size(W - 2 * card.bandGap, card.bandInner));
     TextLabel::create(overlayLayer, Vec2(W / 2, bannerY + 0.1f * card.bandInner), cardTitle(),
-                      Size(0.95f * W, 0.7f * card.bandInner), Color4B(255, 255, 255, 255), 0, Vec2(0.5f, 0.5f),
+                      Size(0.95f * W, 0.7f * card.bandInner), kWhite, 0, Vec2(0.5f, 0.5f),
                       theme.fontFile, false);
 }
 

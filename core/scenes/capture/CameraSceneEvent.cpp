@@ -9,6 +9,7 @@
 #include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/MySprite.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/SwipeGestureRecognizer.h"
 #include "widgets/TextLabel.h"
 #include "widgets/UIMessageBox.h"
@@ -21,12 +22,13 @@
 #include <cmath>
 #include <new>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
 
 std::string writablePath(const char* name) { return engine::FileUtils::getInstance().getWritablePath() + name; }
 } // namespace
@@ -51,7 +53,7 @@ CameraSceneEvent::CameraSceneEvent() : CameraSceneBase(Camera__Scene, 1, 0, 0) {
             sendButton = button.get();
         }
     }
-    addNavBarWithButtons(15);
+    addNavBarWithButtons(kNavMain);
     if (isDemoEvent) {
         auto swipe = SwipeGestureRecognizer::create(topLayer.get(), Vec2(0, 0), nullptr, Size(W, H), Vec2(0, 0));
         swipe->setDelegate(this);
@@ -193,7 +195,7 @@ void CameraSceneEvent::displaySendDialog() {
     auto backdrop = Button::create(content.get(), Vec2(0, 0), Size(cw, ch), Color4B(0, 0, 0, 90), Vec2(0, 0));
     backdrop->setDimOnPress(false);
     TextLabel::create(content.get(), Vec2(0.5f * cw, 0.85f * ch), "Share this Quillet with your friends?", 0.02f * H,
-                      kWhite, Vec2(0.5f, 1), "fonts/ThonburiBold.ttf");
+                      kWhite, Vec2(0.5f, 1), kBoldFont);
     auto share = Button::create(content.get(), Vec2(0.5f * cw, 0.45f * ch), Size(0.85f * cw, 0.07f * H),
                                 Color4B(0, 0, 0, 0), Color4B(255, 255, 255, 37), static_cast<int>(0.0015f * H),
                                 Color4B(230, 230, 230, 255), Vec2(0.5f, 0.5f));
@@ -208,7 +210,7 @@ void CameraSceneEvent::displaySendDialog() {
         share->addChild(sprite.get());
     }
     auto label = TextLabel::create(share.get(), Vec2(0.25f * shareSize.width, b / 2), "Share with Friends", 0.4f * b,
-                                   kWhite, Vec2(0, 0.5f), "fonts/Thonburi.ttf");
+                                   kWhite, Vec2(0, 0.5f), kFont);
     label->setHorizontalAlignment(engine::TextHAlignment::Left);
     UIMessageBox::createMessageBox(this, "Send Quillet", content.get(), 2, "Cancel", "Send");
 }
@@ -290,7 +292,7 @@ void CameraSceneEvent::SendMemo() {
                                             "Content-Length: " + std::to_string(bytes.size())};
         bool wentOut = URLConnection::sendRequestWithHeaders(
             this, url, bytes, [this](ResponsePackage package) { PostMemo(std::move(package)); }, headers,
-            "Sending Quillet", false, true);
+            "Sending Quillet", URLConnection::kWholeURL, URLConnection::kShowNoNetwork);
         if (!wentOut) sent = false; // nothing left the device: the user may confirm again
     } catch (const std::bad_alloc&) {
         // Out of memory before the card went out: a failed send the user can try again.

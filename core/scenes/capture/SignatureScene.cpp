@@ -6,6 +6,7 @@
 #include "scenes/capture/SignatureCurves.h"
 #include "widgets/Button.h"
 #include "widgets/MyDrawNode.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextLabel.h"
 
 #include "engine/base/Log.h"
@@ -14,13 +15,13 @@
 
 #include <cmath>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kTranslucentWhite(255, 255, 255, 37);
-const Color4B kWhite(255, 255, 255, 255);
 const engine::Color4F kEmptyCanvas(1, 1, 1, 0); // transparent white: no ink
 
 float distance(Vec2 a, Vec2 b) { return std::hypot(b.x - a.x, b.y - a.y); }
@@ -62,7 +63,7 @@ SignatureScene::SignatureScene(CameraSceneBase* capture) : _UIScene(Signature_Sc
                                AssetManager::getTexture("icon_brush.png"), &SignatureScene::BrushPressed);
     eraserButton = addBarButton(strip.get(), Vec2(W - 0.11f * W, stripMiddle), toolButton, Vec2(1, 0.5f), "Eraser",
                                 AssetManager::getTexture("icon_eraser.png"), &SignatureScene::ErasePressed);
-    auto highlight = MyDrawNode::create(toolButton, kTranslucentWhite, 0, Color4B(0, 0, 0, 0), Vec2(0, 0.5f));
+    auto highlight = MyDrawNode::create(toolButton, kPressed, 0, Color4B(0, 0, 0, 0), Vec2(0, 0.5f));
     highlight->setPosition(0.11f * W, stripMiddle);
     strip->addChild(highlight.get());
     toolHighlight = highlight.get();
@@ -92,7 +93,7 @@ SignatureScene::SignatureScene(CameraSceneBase* capture) : _UIScene(Signature_Sc
     TextLabel::create(middleLayer.get(), Vec2(W / 2, bannerY + 0.1f * g.bandInner), CameraSceneBase::cardTitle(),
                       Size(0.95f * W, 0.7f * g.bandInner), kWhite, 0, Vec2(0.5f, 0.5f), theme.fontFile, false);
     signHereLabel = TextLabel::create(middleLayer.get(), Vec2(W / 2, D + (H - D) / 2), "Sign Here", 0.1f * W,
-                                      Color4B(50, 50, 50, 255), Vec2(0.5f, 0.5f), "fonts/ThonburiBold.ttf")
+                                      Color4B(50, 50, 50, 255), Vec2(0.5f, 0.5f), kBoldFont)
                         .get();
 
     // Ink: the pen is 0.8 % of the screen's height, the eraser six times as wide.
@@ -155,11 +156,11 @@ Button* SignatureScene::addBarButton(engine::Node* parent, Vec2 position, Size s
                                      const std::string& label, engine::Texture* icon,
                                      void (SignatureScene::*action)(IButton*)) {
     int border = static_cast<int>(0.0025f * winHeight);
-    auto button = Button::create(parent, position, size, Color4B(0, 0, 0, 0), kTranslucentWhite, border,
-                                 kTranslucentWhite, anchor);
+    auto button = Button::create(parent, position, size, Color4B(0, 0, 0, 0), kPressed, border,
+                                 kPressed, anchor);
     float fontSize = 0.4f * 0.069f * winHeight;
-    if (icon) addLabelAndIconToButton(button.get(), label, icon, fontSize, "fonts/ThonburiBold.ttf", 0.6f);
-    else button->setLabel(label, fontSize, kWhite, "fonts/ThonburiBold.ttf");
+    if (icon) addLabelAndIconToButton(button.get(), label, icon, fontSize, kBoldFont, 0.6f);
+    else button->setLabel(label, fontSize, kWhite, kBoldFont);
     button->setReleasedCallback([this, action](IButton* b) { (this->*action)(b); });
     return button.get();
 }

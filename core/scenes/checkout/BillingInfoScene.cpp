@@ -8,25 +8,29 @@
 #include "scenes/checkout/PurchaseSummaryScene.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextField.h"
 #include "widgets/Toast.h"
 #include "widgets/UIMessageBox.h"
+
+using namespace ScreenTheme;
 
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 using Rules = CheckoutFormRules;
 
+
 BillingInfoScene::BillingInfoScene(PurchaseScene* shipping)
     : CheckoutForm("Billing Information", false), shippingScene(shipping) {
     const Color4B white(255, 255, 255, 255);
     auto payment = newButton(middleLayer.get(), Vec2(0.5f * winWidth, formBottom - 0.02f * winHeight),
                              Size(0.6f * winWidth, 0.06f * winHeight), [this](IButton* b) { paymentPressed(b); });
-    payment->setLabel("Enter Payment Info", 0.028f * winHeight, white, "fonts/Thonburi.ttf");
+    payment->setLabel("Enter Payment Info", 0.028f * winHeight, white, kFont);
     paymentButton = payment.get();
     auto button = newButton(middleLayer.get(), Vec2(0.5f * winWidth, formBottom - 0.1f * winHeight),
                             Size(0.6f * winWidth, 0.06f * winHeight), [this](IButton* b) { continuePressed(b); });
-    button->setLabel("Continue", 0.03f * winHeight, white, "fonts/Thonburi.ttf");
+    button->setLabel("Continue", 0.03f * winHeight, white, kFont);
 }
 
 void BillingInfoScene::prefillAddressFields(const Address& a) {
@@ -38,7 +42,7 @@ void BillingInfoScene::prefillAddressFields(const Address& a) {
     put(Rules::Street1, a.street1);
     put(Rules::Street2, a.street2);
     put(Rules::City, a.city);
-    setStateLabel(a.state, Color4B(255, 255, 255, 255));
+    setStateLabel(a.state, kWhite);
     put(Rules::Zip, a.zip);
 }
 

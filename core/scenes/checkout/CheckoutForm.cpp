@@ -3,11 +3,14 @@
 #include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/MyDrawNode.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/ScrollList.h"
 #include "widgets/TextField.h"
 #include "widgets/TextLabel.h"
 #include "widgets/Toast.h"
 #include "widgets/UIMessageBox.h"
+
+using namespace ScreenTheme;
 
 using engine::Color4B;
 using engine::Size;
@@ -15,10 +18,6 @@ using engine::Vec2;
 using Rules = CheckoutFormRules;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kRed(255, 50, 50, 255);
-const char* kFont = "fonts/Thonburi.ttf";
-const char* kBoldFont = "fonts/ThonburiBold.ttf";
 } // namespace
 
 CheckoutForm::CheckoutForm(const std::string& title, bool shipping)
@@ -115,7 +114,7 @@ void CheckoutForm::fieldEditCallback(TextField* f, const char*) { markField(f, k
 
 void CheckoutForm::checkEmptyField(TextField* f, bool& missing) {
     if (f && f->getText().empty()) {
-        markField(f, kRed);
+        markField(f, kError);
         missing = true;
     }
 }
@@ -133,8 +132,8 @@ bool CheckoutForm::hasRequiredFields() {
     entries.stateLabel = getStateLabel();
     Rules::Result result = Rules::check(entries);
     for (int i = 0; i < Rules::FieldCount; ++i)
-        if (result.red[i]) markField(fields[static_cast<size_t>(i)], kRed);
-    if (result.stateRed) setStateLabel(getStateLabel(), kRed);
+        if (result.red[i]) markField(fields[static_cast<size_t>(i)], kError);
+    if (result.stateRed) setStateLabel(getStateLabel(), kError);
     if (!result.message.empty()) Toast::MakeToast(result.message, 4.0f);
     return result.accepted;
 }

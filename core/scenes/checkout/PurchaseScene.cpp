@@ -8,19 +8,23 @@
 #include "scenes/photobook/PhotobookScene.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/UIMessageBox.h"
 
 #include "engine/base/Log.h"
+
+using namespace ScreenTheme;
 
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
+
 PurchaseScene::PurchaseScene(PhotobookScene* photobook)
     : CheckoutForm("Shipping Information", true), photobookScene(photobook) {
     auto button = newButton(middleLayer.get(), Vec2(0.5f * winWidth, formBottom - 0.02f * winHeight),
                             Size(0.6f * winWidth, 0.06f * winHeight), [this](IButton* b) { continuePressed(b); });
-    button->setLabel("Continue", 0.03f * winHeight, Color4B(255, 255, 255, 255), "fonts/Thonburi.ttf");
+    button->setLabel("Continue", 0.03f * winHeight, kWhite, kFont);
 }
 
 void PurchaseScene::continuePressed(IButton*) {

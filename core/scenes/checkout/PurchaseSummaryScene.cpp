@@ -11,19 +11,19 @@
 #include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/LoadingMessage.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextLabel.h"
 #include "widgets/UIMessageBox.h"
 
 #include "engine/base/Log.h"
+
+using namespace ScreenTheme;
 
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const char* kFont = "fonts/Thonburi.ttf";
-const char* kBoldFont = "fonts/ThonburiBold.ttf";
 const char* kRenderError = "We apologize, but something went wrong. Please try to submit your order at a later time.";
 
 GootenOrderItem emptyOrder;
@@ -119,7 +119,7 @@ void PurchaseSummaryScene::submitPushed(IButton*) {
 void PurchaseSummaryScene::checkBookProgress() {
     if (!URLConnection::sendRequest(
             this, order().bookPageIndexURL, "", [this](ResponsePackage package) { gotBookProgress(package); }, "",
-            false, false))
+            URLConnection::kWholeURL, URLConnection::kSilentNoNetwork))
         retryCheckBookProgress();
 }
 
@@ -159,7 +159,7 @@ void PurchaseSummaryScene::retryCheckBookProgress() {
 void PurchaseSummaryScene::fetchBookInfo() {
     if (!URLConnection::sendRequest(
             this, order().bookPageURLsURL, "", [this](ResponsePackage package) { didFetchBookInfo(package); }, "",
-            false, false))
+            URLConnection::kWholeURL, URLConnection::kSilentNoNetwork))
         retryFetchBookInfo();
 }
 

@@ -9,6 +9,7 @@
 #include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/ReorderList.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/ScrollList.h"
 #include "widgets/TextField.h"
 #include "widgets/TextLabel.h"
@@ -24,15 +25,13 @@
 #include <cstdio>
 #include <ctime>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kClear(0, 0, 0, 0);
-const Color4B kPressed(255, 255, 255, 37);
-const char* const kFont = "fonts/Thonburi.ttf";
 constexpr float kToastSeconds = 3;
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -187,7 +186,7 @@ CreateScene::CreateScene(SceneType type) : _UIScene(type, 1, 1, 1), mode(type) {
     submit->setReleasedCallback([this](IButton* b) { CreatePressed(b); });
     submitButton = submit.get();
 
-    addNavBarWithButtons(15);
+    addNavBarWithButtons(kNavMain);
 }
 
 Button* CreateScene::createButton(Vec2 position, const std::string& label, const std::function<void(IButton*)>& callback,
@@ -419,7 +418,7 @@ engine::RefPtr<IButton> CreateScene::createButton(ReorderList* list, ReorderList
         button->addChild(sprite.get());
     }
     TextLabel::create(button.get(), Vec2(w / 2, 0.12f * h), info.displayName, Size(0.95f * w, 0.192f * h), kWhite,
-                      0.192f * h, Vec2(0.5f, 0.5f), "fonts/ThonburiBold.ttf", false);
+                      0.192f * h, Vec2(0.5f, 0.5f), kBoldFont, false);
     return button;
 }
 
@@ -510,10 +509,10 @@ void CreateScene::CreatePressed(IButton*) {
     std::string body = requestBody(form, editing, globals->authID, globals->eventID);
     if (editing)
         URLConnection::sendRequest(this, kEditPath, body, [this](ResponsePackage package) { editedEvent(package); },
-                                   "Saving Changes", true, true);
+                                   "Saving Changes", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
     else
         URLConnection::sendRequest(this, kCreatePath, body, [this](ResponsePackage package) { CreateAccount(package); },
-                                   "Creating Event", true, true);
+                                   "Creating Event", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void CreateScene::CreateAccount(const ResponsePackage& package) {

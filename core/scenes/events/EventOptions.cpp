@@ -11,6 +11,7 @@
 #include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/ReorderList.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/ScrollBox.h"
 #include "widgets/TextLabel.h"
 #include "widgets/Toast.h"
@@ -28,16 +29,13 @@
 
 #include <algorithm>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kClear(0, 0, 0, 0);
-const Color4B kPressed(255, 255, 255, 37);
-const char* const kFont = "fonts/Thonburi.ttf";
-const char* const kBoldFont = "fonts/ThonburiBold.ttf";
 constexpr float kDetailsSeconds = 0.3f;
 constexpr float kToastSeconds = 3;
 
@@ -59,7 +57,7 @@ EventOptions::EventOptions() : _UIScene(Event_Options_Scene, 1, 1, 1) {
     buildDetailsPanel();
     buildTiles();
     buildEventGrid();
-    addNavBarWithButtons(15);
+    addNavBarWithButtons(kNavMain);
     buildShareTab();
 }
 
@@ -253,7 +251,7 @@ void EventOptions::buildTiles() {
 void EventOptions::didEnter() {
     Globals* globals = Globals::getInstance();
     URLConnection::sendRequest(this, kEventPath, "auth=" + globals->authID + "&EvtID=" + globals->eventID,
-                               [this](ResponsePackage package) { GotEvent(package); }, "Loading Event...", true, true);
+                               [this](ResponsePackage package) { GotEvent(package); }, "Loading Event...", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
     for (const char* prefix : {"UploadGallery_", "Slideshow_", "PhotobookAsset_"})
         Globals::clearOldFilesWithPrefix(prefix, globals->eventID);
     engine::Director::getInstance().getScheduler().schedule([this](float dt) { updateShareTab(dt); }, this, 0, false,
@@ -456,8 +454,7 @@ bool EventOptions::messageBoxOptionClicked(UIMessageBox* box, const std::string&
         URLConnection::sendRequest(this, kRemovePath,
                                    "auth=" + globals->authID + "&EvtID=" + globals->eventID + "&imgID=" +
                                        std::to_string(serverIndex) + "&rtype=evt",
-                                   [this](ResponsePackage package) { DeletedImage(package); }, "Deleting Quillet...", true,
-                                   true);
+                                   [this](ResponsePackage package) { DeletedImage(package); }, "Deleting Quillet...", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
     } else if (Utils::isEqual(title, "Add Image?")) {
         if (Utils::isEqual(option, "Take Photo")) PlatformBridge::bringUpCamera(this);
         else if (Utils::isEqual(option, "Select Photo")) PlatformBridge::showPhotoPicker(this);

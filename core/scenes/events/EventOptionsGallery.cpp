@@ -9,6 +9,7 @@
 #include "widgets/Button.h"
 #include "widgets/MyDrawNode.h"
 #include "widgets/ReorderList.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextLabel.h"
 #include "widgets/Toast.h"
 #include "widgets/UIMessageBox.h"
@@ -22,15 +23,13 @@
 #include <cmath>
 #include <cstdio>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kClear(0, 0, 0, 0);
-const char* const kFont = "fonts/Thonburi.ttf";
-const char* const kBoldFont = "fonts/ThonburiBold.ttf";
 constexpr int kEditorZ = 0; // stacked by when it opens, under later message boxes
 constexpr float kToastSeconds = 3;
 constexpr float kUploadSide = 1080;

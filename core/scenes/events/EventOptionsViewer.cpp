@@ -13,6 +13,7 @@
 #include "widgets/Button.h"
 #include "widgets/MyDrawNode.h"
 #include "widgets/ReorderList.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/SwipeGestureRecognizer.h"
 #include "widgets/TextLabel.h"
 #include "widgets/UIMessageBox.h"
@@ -34,14 +35,13 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kClear(0, 0, 0, 0);
-const char* const kBoldFont = "fonts/ThonburiBold.ttf";
 // Overlays take the scenes' own order and stack by when they are added, so that message
 // boxes, toasts and loading notices opened later still come above them.
 constexpr int kViewerZ = 0;
@@ -181,7 +181,7 @@ void EventOptions::showImageAtPosition() {
     URLConnection::sendRequest(this, kImagePath,
                                "auth=" + globals->authID + "&EvtID=" + globals->eventID + "&imgID=" +
                                    std::to_string(serverIndex) + "&rtype=evt",
-                               [this](ResponsePackage package) { GotEventImage(package); }, "Loading Image...", true, true);
+                               [this](ResponsePackage package) { GotEventImage(package); }, "Loading Image...", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void EventOptions::GotEventImage(const ResponsePackage& package) {
@@ -343,7 +343,7 @@ void EventOptions::buildShareTab() {
             iconRight += 0.6f * bh * icon->getContentSize().width / icon->getContentSize().height;
         auto label = TextLabel::create(share.get(), Vec2(iconRight + margin, bh / 2), "Share with Friends",
                                        Size(bw - iconRight - 3 * margin, 0.5f * bh), kWhite, 0.4f * bh, Vec2(0, 0.5f),
-                                       "fonts/Thonburi.ttf", false);
+                                       kFont, false);
         label->setAlignment(engine::TextHAlignment::Left, engine::TextVAlignment::Center);
     }
 

@@ -7,19 +7,20 @@
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextField.h"
 #include "widgets/TextLabel.h"
 #include "widgets/UIMessageBox.h"
 
 #include <cmath>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kPressed(255, 255, 255, 37);
 }
 
 FindScene::FindScene() : _UIScene(Find_Scene, 1, 1, 1) {
@@ -31,23 +32,23 @@ FindScene::FindScene() : _UIScene(Find_Scene, 1, 1, 1) {
         "Please enter the ID or short code of the event you wish to find. An event ID is 11 characters long, all "
         "numbers. An event short code is 8 characters long, alpha numberic.",
         Size(0.9f * W, 0.15f * H), 0.025f * H, Color4B(0, 0, 0, 0), kWhite, Vec2(0.5f, 1), 0, Color4B(0, 0, 0, 0),
-        "fonts/ThonburiBold.ttf", true);
+        kBoldFont, true);
     instructions->setAlignment(engine::TextHAlignment::Center, engine::TextVAlignment::Top);
 
     idField = TextField::create(topLayer.get(), Vec2(0.5f * W, 0.65f * H), AssetManager::getTexture("dm_dialogBox.png"),
                                 "Event ID or Short Code ", Size(0.8f * W, 0.05f * H), kWhite,
-                                static_cast<int>(0.03f * H), Vec2(0.5f, 0.5f), "fonts/Thonburi.ttf")
+                                static_cast<int>(0.03f * H), Vec2(0.5f, 0.5f), kFont)
                   .get();
     idField->setPlaceholderFontColor(kWhite);
     idField->setInputFlag(engine::EditBox::InputFlag::InitialCapsAllCharacters);
 
     auto button = Button::create(topLayer.get(), Vec2(0.5f * W, 0.55f * H), Size(0.6f * W, 0.06f * H),
                                  Color4B(0, 0, 0, 0), kPressed, static_cast<int>(std::floor(0.003f * H)), kPressed);
-    button->setLabel("Find Event", 0.65f * 0.06f * H, kWhite, "fonts/Thonburi.ttf");
+    button->setLabel("Find Event", 0.65f * 0.06f * H, kWhite, kFont);
     button->setReleasedCallback([this](IButton* b) { FindPressed(b); });
     findButton = button.get();
 
-    addNavBarWithButtons(15);
+    addNavBarWithButtons(kNavMain);
 }
 
 std::string FindScene::cleanEventID(const std::string& typed) {
@@ -77,7 +78,7 @@ void FindScene::FindPressed(IButton*) {
         return;
     }
     URLConnection::sendRequest(this, kSearchPath, searchBody(Globals::getAuthID(), idText),
-                               [this](ResponsePackage package) { CheckEvent(package); }, "", true, true);
+                               [this](ResponsePackage package) { CheckEvent(package); }, "", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void FindScene::CheckEvent(const ResponsePackage& package) {

@@ -6,6 +6,7 @@
 #include "scenes/accounts/CredentialStore.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextLabel.h"
 #include "widgets/UIMessageBox.h"
 
@@ -13,12 +14,13 @@
 #include "engine/io/Settings.h"
 #include "engine/scene/Sprite.h"
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
 }
 
 HomeScreen::HomeScreen() : _UIScene(Home_Scene, 1, 1, 0) {
@@ -26,7 +28,7 @@ HomeScreen::HomeScreen() : _UIScene(Home_Scene, 1, 1, 0) {
     Globals* globals = Globals::getInstance();
     welcomeLabel = TextLabel::create(topLayer.get(), Vec2(0.5f * W, 0.87f * H),
                                      "Welcome, " + globals->userName + "!", Size(0.8f * W, 0.08f * H), kWhite,
-                                     0.0275f * H, Vec2(0.5f, 0.5f), "fonts/Thonburi.ttf", false)
+                                     0.0275f * H, Vec2(0.5f, 0.5f), kFont, false)
                        .get();
 
     createButton = addMenuButton("dm_menuCreateEventButton.png", 0.2f, 0.75f, &HomeScreen::CreatePressed);
@@ -49,12 +51,12 @@ HomeScreen::HomeScreen() : _UIScene(Home_Scene, 1, 1, 0) {
     inboxBadge = addBadge(inboxButton, globals->invitesReceivedCount);
     sentBadge = addBadge(sentButton, globals->invitesSentCount);
 
-    addNavBarWithButtons(14); // Inbox, Sent, My Events
+    addNavBarWithButtons(kNavInbox | kNavSent | kNavMyEvents);
 
     std::string version = engine::Settings::getInstance().getStringForKey(kVersionKey, "1.0.0");
     auto versionLabel = TextLabel::create(topLayer.get(), Vec2(0.98f * W, 0.02f * H + navBarHeight), version,
                                           Size(0.5f * W, 0.06f * H), Color4B(200, 200, 200, 255), 0.02f * H,
-                                          Vec2(1, 0), "fonts/Thonburi.ttf", false);
+                                          Vec2(1, 0), kFont, false);
     versionLabel->setAlignment(engine::TextHAlignment::Right, engine::TextVAlignment::Bottom);
 }
 
@@ -90,7 +92,7 @@ engine::Node* HomeScreen::addBadge(Button* button, int count) {
     float badgeHeight = texture->getContentSize().height * scale;
     // The count sits on the layer, not in the scaled badge, so its font size is in screen pixels.
     TextLabel::create(topLayer.get(), corner, std::to_string(count), 0.6f * badgeHeight, kWhite,
-                      Vec2(0.5f, 0.5f), "fonts/ThonburiBold.ttf");
+                      Vec2(0.5f, 0.5f), kBoldFont);
     return badge.get();
 }
 

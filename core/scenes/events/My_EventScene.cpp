@@ -7,6 +7,7 @@
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/ScrollBox.h"
 #include "widgets/TextField.h"
 #include "widgets/TextLabel.h"
@@ -22,14 +23,13 @@
 
 #include <cmath>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kClear(0, 0, 0, 0);
-const Color4B kPressed(255, 255, 255, 37);
 constexpr float kPanelSeconds = 0.5f;
 
 // Sizes of the event list, worked out once: the window does not change while the app runs.
@@ -62,7 +62,7 @@ My_EventScene::My_EventScene() : _UIScene(My_Events_Scene, 1, 1, 1) {
     const float fieldHeight = 0.03f * H;
     searchField = TextField::create(topLayer.get(), Vec2(0.8f * W, 0.89f * H), AssetManager::getTexture("dm_dialogBox.png"),
                                     "Event ID", Size(0.35f * W, fieldHeight), kWhite, 0, Vec2(0.5f, 0.5f),
-                                    "fonts/Thonburi.ttf")
+                                    kFont)
                       .get();
     searchField->setPlaceholderFontColor(kWhite);
     searchField->setInputChangedCallback([this](TextField* field, const char* text) { idInputChangedCallback(field, text); });
@@ -75,7 +75,7 @@ My_EventScene::My_EventScene() : _UIScene(My_Events_Scene, 1, 1, 1) {
         topLayer->addChild(sprite.get());
     }
 
-    addNavBarWithButtons(7); // Home, Inbox, Sent
+    addNavBarWithButtons(kNavHome | kNavInbox | kNavSent);
 }
 
 My_EventScene::~My_EventScene() {
@@ -84,7 +84,7 @@ My_EventScene::~My_EventScene() {
 
 void My_EventScene::didEnter() {
     URLConnection::sendRequest(this, kListPath, "auth=" + Globals::getAuthID() + "&EvtID=0",
-                               [this](ResponsePackage package) { Getevent(package); }, "Fetching Events", true, true);
+                               [this](ResponsePackage package) { Getevent(package); }, "Fetching Events", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 
     Globals* globals = Globals::getInstance();
     if (!globals->eventTypes.empty()) {
@@ -203,7 +203,7 @@ void My_EventScene::drawEventsList() {
         }
         auto name = TextLabel::create(button.get(), Vec2(0.3f * buttonSize.width, buttonSize.height / 2), entry.eventName,
                                       Size(0.7f * buttonSize.width, buttonSize.height), kWhite, 0.12f * buttonSize.width,
-                                      Vec2(0, 0.5f), "fonts/Thonburi.ttf", true);
+                                      Vec2(0, 0.5f), kFont, true);
         name->setAlignment(engine::TextHAlignment::Left, engine::TextVAlignment::Center);
         button->setValueForKey(entry.eventID, "evt_id");
         button->setReleasedCallback([this](IButton* b) { GoToEventDetails(b); });
@@ -245,7 +245,7 @@ void My_EventScene::createEventOptions() {
     auto header = Button::create(topLayer.get(), Vec2(0, headerY), Size(panelWidth, labelHeight), kClear, kPressed, 0,
                                  kClear, Vec2(0, 0.5f));
     header->setLabel("  All Events (" + std::to_string(typeList.size()) + ")", 0.55f * labelHeight, kWhite,
-                     "fonts/ThonburiBold.ttf");
+                     kBoldFont);
     header->setReleasedCallback([this](IButton* b) { toggleEventOptions(b); });
     allEventsButton = header.get();
     // The text starts after the arrow and shrinks rather than run under it on a narrow panel.
@@ -280,7 +280,7 @@ void My_EventScene::createEventOptions() {
         // A box one line high: a long name shrinks instead of wrapping out of its row.
         auto label = TextLabel::create(button.get(), Vec2(buttonSize.width / 2, buttonSize.height / 2), "- " + type.name,
                                        Size(0.8f * buttonSize.width, 0.6f * buttonSize.height), kWhite, 0.4f * buttonSize.height,
-                                       Vec2(0.5f, 0.5f), "fonts/ThonburiBold.ttf", false);
+                                       Vec2(0.5f, 0.5f), kBoldFont, false);
         label->setAlignment(engine::TextHAlignment::Left, engine::TextVAlignment::Center);
         button->setReleasedCallback([this](IButton* b) { eventTypePushed(b); });
         typeButtons.push_back(button.get());

@@ -12,6 +12,7 @@
 #include "widgets/Button.h"
 #include "widgets/LoadingMessage.h"
 #include "widgets/MyDrawNode.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/ScrollBox.h"
 #include "widgets/TextLabel.h"
 #include "widgets/Toast.h"
@@ -25,15 +26,13 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kBlack(0, 0, 0, 255);
-const Color4B kClear(0, 0, 0, 0);
-const Color4B kPressedWhite(255, 255, 255, 37);
 constexpr float kAnimationSeconds = 0.2f;
 
 TextureID textureIDOf(const std::string& name) {
@@ -54,7 +53,7 @@ InboxScene::InboxScene(SceneType type) : _UIScene(type, 1, 1, 1) {
     const float W = winWidth, H = winHeight;
     bool sent = isSentList();
     addSceneLabel(textureIDOf(sent ? "dm_sent.png" : "dm_inbox.png"));
-    addNavBarWithButtons(sent ? 11 : 13);
+    addNavBarWithButtons(sent ? kNavHome | kNavInbox | kNavMyEvents : kNavHome | kNavSent | kNavMyEvents);
 
     tabHeight = 0.06f * H;
     contentTop = 0.86f * H;
@@ -76,7 +75,7 @@ InboxScene::InboxScene(SceneType type) : _UIScene(type, 1, 1, 1) {
 
     auto tab = [&](float top, const std::string& kind, const std::string& text, TextLabel*& label) {
         auto button = Button::create(middleLayer.get(), Vec2(0, top), Size(panelWidth, tabHeight), kClear,
-                                     kPressedWhite, 0, kClear, Vec2(0, 1));
+                                     kPressed, 0, kClear, Vec2(0, 1));
         button->setValueForKey(kind, "buttonType");
         button->setReleasedCallback([this](IButton* b) { setButtonType(b); });
         setTabLabel(label, button.get(), text);
@@ -109,7 +108,7 @@ void InboxScene::setTabLabel(TextLabel*& label, Button* tab, const std::string& 
     float fontSize = 0.6f * tabHeight;
     if (!label) {
         label = TextLabel::create(tab, Vec2(0.05f * size.width, size.height / 2), text, fontSize, kWhite, Vec2(0, 0.5f),
-                                  "fonts/ThonburiBold.ttf")
+                                  kBoldFont)
                     .get();
     } else {
         label->setText(text);
@@ -124,9 +123,9 @@ std::string InboxScene::listBody(const std::string& authID, bool sentList) {
 void InboxScene::didEnter() {
     std::string body = listBody(Globals::getAuthID(), isSentList());
     URLConnection::sendRequest(
-        this, kMemoListPath, body, [this](ResponsePackage reply) { GetInbox(reply); }, "", true, true);
+        this, kMemoListPath, body, [this](ResponsePackage reply) { GetInbox(reply); }, "", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
     URLConnection::sendRequest(
-        this, kInviteListPath, body, [this](ResponsePackage reply) { GetInvites(reply); }, "", true, false);
+        this, kInviteListPath, body, [this](ResponsePackage reply) { GetInvites(reply); }, "", URLConnection::kUseBaseAddress, URLConnection::kSilentNoNetwork);
 }
 
 void InboxScene::GetInbox(const ResponsePackage& reply) {
@@ -161,7 +160,7 @@ void InboxScene::GetInvites(const ResponsePackage& reply) {
 Button* InboxScene::addListButton(engine::Node* parent, Vec2 position, Size size, Vec2 anchor, Color4B fill) {
     // Rows of the right list answer only inside it.
     engine::Node* area = parent == rightList ? rightList : nullptr;
-    auto button = ListRowButton::create(parent, position, size, fill, kPressedWhite, area, anchor);
+    auto button = ListRowButton::create(parent, position, size, fill, kPressed, area, anchor);
     // The lists scroll under the finger: a row never takes the touch for itself.
     button->setSwallowTouches(false);
     button->setMovedCallback([this](IButton* b, Vec2 offset) { buttonMoved(b, offset); });
@@ -186,7 +185,7 @@ void InboxScene::showDropdownButtons() {
         row->setValueForKey(name, "user_name");
         row->setReleasedCallback([this](IButton* b) { createInviteButtons(b); });
         auto label = TextLabel::create(row, Vec2(0, rowHeight / 2), "  - " + name, 0.5f * rowHeight, kWhite,
-                                       Vec2(0, 0.5f), "fonts/Thonburi.ttf");
+                                       Vec2(0, 0.5f), kFont);
         fitOneLine(label.get(), 0.5f * rowHeight, 0.97f * width);
         personRows.push_back(row);
         personRowPlaces.push_back(place);
@@ -275,7 +274,7 @@ void InboxScene::createSenderButtons() {
                                        kClear);
         button->setValueForKey(name, "user_name");
         button->setReleasedCallback([this](IButton* b) { GoToInboxDetails(b); });
-        button->setLabel(name, 0.032f * H, kWhite, "fonts/Thonburi.ttf");
+        button->setLabel(name, 0.032f * H, kWhite, kFont);
         if (auto frame = button->getBackgroundRect()) {
             frame->setBorderSize(std::max(1, static_cast<int>(0.003f * H)));
             frame->setBorderColor(Color4B(255, 255, 255, 60));
@@ -328,7 +327,7 @@ void InboxScene::drawInvites() {
             for (int i = 0; i < 3; ++i) {
                 auto label = TextLabel::create(row, Vec2(textLeft, rowSize.height * (5 - 2 * i) / 6.0f), lines[i],
                                                lineBox, kBlack, fonts[i] * rowSize.height, Vec2(0, 0.5f),
-                                               "fonts/ThonburiBold.ttf", false);
+                                               kBoldFont, false);
                 label->setAlignment(engine::TextHAlignment::Left, engine::TextVAlignment::Center);
             }
             top -= 1.7f * rowSize.height;
@@ -360,7 +359,7 @@ void InboxScene::showAcceptDecline(IButton* row) {
     auto add = [&](float left, const std::string& label, Color4B fill, void (InboxScene::*action)(IButton*)) {
         auto button = Button::create(row, Vec2(left, -0.08f * rowSize.height), size, fill,
                                      Color4B(fill.r / 2, fill.g / 2, fill.b / 2, 255), 0, kClear, Vec2(0, 1));
-        button->setLabel(label, 0.6f * size.height, kWhite, "fonts/Thonburi.ttf");
+        button->setLabel(label, 0.6f * size.height, kWhite, kFont);
         button->setReleasedCallback([this, action](IButton* b) { (this->*action)(b); });
         button->setValueForKey(row->getValueForKey("ID"), "ID");
         button->setValueForKey(row->getValueForKey("user"), "user");
@@ -451,23 +450,21 @@ void InboxScene::sendAcceptInviteInfo(AcceptInviteType type) {
     switch (type) {
     case ACCEPT:
         URLConnection::sendRequest(
-            this, kAcceptPath, body, [this](ResponsePackage r) { acceptedResponse(r); }, "Accepting Invite...", true,
-            true);
+            this, kAcceptPath, body, [this](ResponsePackage r) { acceptedResponse(r); }, "Accepting Invite...", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
         break;
     case DECLINE:
         URLConnection::sendRequest(
-            this, kAcceptPath, body, [this](ResponsePackage r) { declineResponse(r); }, "Declining Invite...", true,
-            true);
+            this, kAcceptPath, body, [this](ResponsePackage r) { declineResponse(r); }, "Declining Invite...", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
         break;
     case WITHDRAW:
         URLConnection::sendRequest(
             this, kWithdrawPath, body, [this](ResponsePackage r) { withdrawResponse(r); }, "Withdrawing Invite...",
-            true, true);
+            URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
         break;
     case RESEND:
         URLConnection::sendRequest(
             this, kSendInvitePath, body, [this](ResponsePackage r) { resendResponse(r); }, "Resending Invite...",
-            true, true);
+            URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
         break;
     }
 }
@@ -510,7 +507,7 @@ void InboxScene::resendResponse(const ResponsePackage& reply) {
     }
     URLConnection::sendRequest(
         this, kRecordEmailPath, recordEmailBody(Globals::getAuthID(), eventID, email),
-        [this](ResponsePackage r) { gotCanShareToEmail(r); }, "", true, true);
+        [this](ResponsePackage r) { gotCanShareToEmail(r); }, "", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void InboxScene::gotCanShareToEmail(const ResponsePackage& reply) {

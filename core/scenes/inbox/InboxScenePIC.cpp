@@ -18,7 +18,7 @@ using engine::Vec2;
 
 InboxScenePIC::InboxScenePIC(SceneType type) : _UIScene(type, 1, 0, 1) {
     const float W = winWidth, H = winHeight;
-    addNavBarWithButtons(15); // Home, Inbox, Sent, My Events
+    addNavBarWithButtons(kNavMain);
     if (engine::Texture* bin = AssetManager::getTexture("dm_trash_360.png")) {
         auto button = Button::create(topLayer.get(), Vec2(0.97f * W, 0.99f * H), bin, Vec2(1, 1));
         button->setScale(0.08f * W / bin->getContentSize().width);
@@ -42,7 +42,7 @@ std::string InboxScenePIC::unameParam() const {
 void InboxScenePIC::didEnter() {
     URLConnection::sendRequest(
         this, kImageCountPath, "auth=" + Globals::getAuthID() + unameParam() + rtypeParam(),
-        [this](ResponsePackage reply) { GetImageCount(reply); }, "Fetching image count", true, true);
+        [this](ResponsePackage reply) { GetImageCount(reply); }, "Fetching image count", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void InboxScenePIC::GetImageCount(const ResponsePackage& reply) {
@@ -66,7 +66,7 @@ void InboxScenePIC::getEventImage() {
     std::string path = std::string(kMemoImagePath) + "auth=" + Globals::getAuthID() +
                        "&imgID=" + std::to_string(serverIndex) + unameParam() + rtypeParam();
     URLConnection::sendRequest(
-        this, path, "", [this](ResponsePackage reply) { gotEventImage(reply); }, "Fetching Quillet", true, true);
+        this, path, "", [this](ResponsePackage reply) { gotEventImage(reply); }, "Fetching Quillet", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
     busy = true;
 }
 
@@ -154,7 +154,7 @@ bool InboxScenePIC::messageBoxOptionClicked(UIMessageBox* box, const std::string
         URLConnection::sendRequest(
             this, kRemovePath,
             "&auth=" + Globals::getAuthID() + unameParam() + "&imgID=" + std::to_string(serverIndex) + rtypeParam(),
-            [this](ResponsePackage reply) { DeleteImage(reply); }, "", true, true);
+            [this](ResponsePackage reply) { DeleteImage(reply); }, "", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
         busy = true;
     }
     return true;

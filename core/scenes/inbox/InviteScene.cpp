@@ -11,6 +11,7 @@
 #include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/LoadingMessage.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextField.h"
 #include "widgets/TextLabel.h"
 #include "widgets/ToggleButton.h"
@@ -22,14 +23,13 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kClear(0, 0, 0, 0);
-const Color4B kPressedWhite(255, 255, 255, 37);
 
 TextureID textureIDOf(const std::string& name) {
     const auto& names = AssetManager::textureNames;
@@ -52,20 +52,20 @@ InviteScene::InviteScene(bool eventInvite, bool managerInvite)
     addSceneLabel(textureIDOf(isManagerInvite ? "dm_inviteManager.png"
                               : isEventInvite ? "dm_inviteEvent.png"
                                               : "dm_inviteApp.png"));
-    addNavBarWithButtons(15);
+    addNavBarWithButtons(kNavMain);
     inviteMessage = InviteContacts::inviteMessage(isEventInvite);
 
     Size fieldSize(0.72f * W, 0.05f * H);
     auto field = TextField::create(topLayer.get(), Vec2(0.5f * W, 0.82f * H), AssetManager::getTexture("dm_dialogBox.png"),
                                    "Enter Email", fieldSize, kWhite, static_cast<int>(0.45f * fieldSize.height),
-                                   Vec2(0.5f, 0.5f), "fonts/Thonburi.ttf");
+                                   Vec2(0.5f, 0.5f), kFont);
     field->setInputMode(engine::EditBox::InputMode::EmailAddress);
     emailField = field.get();
 
     auto button = [&](float y, float width, const std::string& label, void (InviteScene::*action)(IButton*)) {
         Size size(width * W, 0.05f * H);
         auto b = newButton(topLayer.get(), Vec2(0.5f * W, y * H), size, [this, action](IButton* x) { (this->*action)(x); });
-        b->setLabel(label, 0.45f * size.height, kWhite, "fonts/Thonburi.ttf");
+        b->setLabel(label, 0.45f * size.height, kWhite, kFont);
         return b.get();
     };
     sendInviteButton = button(0.73f, 0.36f, "Send Invite", &InviteScene::inviteSearchPressed);
@@ -152,7 +152,7 @@ void InviteScene::buildScrollList() {
     // White rather than black: the title sits on the dark backdrop above the window.
     const float titleHeight = 0.9f * h, titleY = 0.63f * H;
     auto title = TextLabel::create(popupNode, Vec2(0.5f * W, titleY), "Invite by Email", 0.5f * titleHeight, kWhite,
-                                   Vec2(0.5f, 0.5f), "fonts/ThonburiBold.ttf");
+                                   Vec2(0.5f, 0.5f), kBoldFont);
     (void)title;
 
     float headerY = titleY - titleHeight / 2 - 0.6f * h;
@@ -164,7 +164,7 @@ void InviteScene::buildScrollList() {
     Size searchSize(0.7f * w, 0.7f * h);
     auto search = TextField::create(popupNode, Vec2(0.5f * W, headerY), AssetManager::getTexture("dm_dialogBox.png"),
                                     "search", searchSize, kWhite, static_cast<int>(0.6f * searchSize.height),
-                                    Vec2(0.5f, 0.5f), "fonts/Thonburi.ttf");
+                                    Vec2(0.5f, 0.5f), kFont);
     search->setInputChangedAndCompletedCallback([this](TextField* f, const char* t) { contactSearchInputChanged(f, t); });
     searchField = search.get();
     if (engine::Texture* close = AssetManager::getTexture("dm_close.png")) {
@@ -188,12 +188,12 @@ void InviteScene::buildScrollList() {
 
     float buttonY = bodyBottom - 0.7f * buttonHeight;
     auto send = Button::create(popupNode, Vec2(0.5f * W + w / 2, buttonY), Size(0.4f * w, buttonHeight), kClear,
-                               kPressedWhite, static_cast<int>(0.003f * H), kPressedWhite, Vec2(1, 0.5f));
-    send->setLabel("Send Invites", 0.45f * buttonHeight, kWhite, "fonts/Thonburi.ttf");
+                               kPressed, static_cast<int>(0.003f * H), kPressed, Vec2(1, 0.5f));
+    send->setLabel("Send Invites", 0.45f * buttonHeight, kWhite, kFont);
     send->setReleasedCallback([this](IButton* x) { sendInvitesPressed(x); });
     sendInvitesButton = send.get();
     selectedCountLabel = TextLabel::create(popupNode, Vec2(0.5f * W - 0.475f * w, buttonY), "0 people selected",
-                                           0.4f * buttonHeight, kWhite, Vec2(0, 0.5f), "fonts/ThonburiBold.ttf")
+                                           0.4f * buttonHeight, kWhite, Vec2(0, 0.5f), kBoldFont)
                              .get();
 }
 
@@ -242,7 +242,7 @@ void InviteScene::addContactButton(int index, bool below) {
         if (it != rowButtons.end()) y = it->second->getPositionY() + rowSize.height;
     }
     const Invitee& invitee = shownInvitees[static_cast<std::size_t>(index)];
-    auto row = ListRowButton::create(scrollBox, Vec2(rowSize.width / 2, y), rowSize, kClear, kPressedWhite, scrollBox,
+    auto row = ListRowButton::create(scrollBox, Vec2(rowSize.width / 2, y), rowSize, kClear, kPressed, scrollBox,
                                      Vec2(0.5f, 1));
     row->setSwallowTouches(false);
     row->setValueForKey(std::to_string(index), "index");
@@ -252,10 +252,10 @@ void InviteScene::addContactButton(int index, bool below) {
 
     float font = 0.35f * rowSize.height;
     auto name = TextLabel::create(row.get(), Vec2(0.04f * rowSize.width, rowSize.height / 2),
-                                  truncateName(invitee.name), font, kWhite, Vec2(0, 0.5f), "fonts/Thonburi.ttf");
+                                  truncateName(invitee.name), font, kWhite, Vec2(0, 0.5f), kFont);
     fitOneLine(name.get(), font, 0.4f * rowSize.width);
     auto email = TextLabel::create(row.get(), Vec2(0.89f * rowSize.width, rowSize.height / 2),
-                                   truncateEmail(invitee.email), font, kWhite, Vec2(1, 0.5f), "fonts/Thonburi.ttf");
+                                   truncateEmail(invitee.email), font, kWhite, Vec2(1, 0.5f), kFont);
     fitOneLine(email.get(), font, 0.45f * rowSize.width);
 
     auto check = ToggleButton::create(row.get(), Vec2(0.99f * rowSize.width, rowSize.height / 2),
@@ -417,7 +417,7 @@ void InviteScene::requestCanSendToRecipient(const std::string& email) {
                           {"EERecipEmail", Utils::UriEncode(email)}};
     URLConnection::sendRequest(
         this, kRecordEmailPath, RequestParams(), body, [this](ResponsePackage r) { gotCanSendToRecipient(r); }, "",
-        true, true);
+        URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void InviteScene::gotCanSendToRecipient(const ResponsePackage& reply) {
@@ -454,7 +454,7 @@ void InviteScene::notifyServerOfInvites(const std::string& emails) {
                                                       Globals::getInstance()->eventID, inviteMessage);
     URLConnection::sendRequest(
         this, kSendInvitePath, body, [this](ResponsePackage r) { didNotifyServerOfInvite(r); }, "Sending Invites...",
-        true, true);
+        URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void InviteScene::didNotifyServerOfInvite(const ResponsePackage& reply) {

@@ -6,26 +6,27 @@
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextField.h"
 #include "widgets/UIMessageBox.h"
+
+using namespace ScreenTheme;
 
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kTranslucentWhite(255, 255, 255, 37);
 } // namespace
 
 SendScene_Email::SendScene_Email() : _UIScene(Send_Email_Scene, 1, 1, 1) {
     const float W = winWidth, H = winHeight;
     addSceneLabel(34); // dm_sendCard.png
-    addNavBarWithButtons(15);
+    addNavBarWithButtons(kNavMain);
 
     auto field = TextField::create(topLayer.get(), Vec2(0.5f * W, 0.8f * H), AssetManager::getTexture("dm_dialogBox.png"),
                                    "Email Address", Size(0.8f * W, 0.05f * H), kWhite, static_cast<int>(0.04f * H),
-                                   Vec2(0.5f, 0.5f), "fonts/Thonburi.ttf");
+                                   Vec2(0.5f, 0.5f), kFont);
     field->setPlaceholderFontColor(kWhite);
     field->setInputMode(engine::EditBox::InputMode::EmailAddress);
     field->setInputFlag(engine::EditBox::InputFlag::Sensitive);
@@ -33,8 +34,8 @@ SendScene_Email::SendScene_Email() : _UIScene(Send_Email_Scene, 1, 1, 1) {
 
     int border = static_cast<int>(0.003f * H);
     auto button = Button::create(topLayer.get(), Vec2(0.5f * W, 0.65f * H), Size(0.6f * W, 0.06f * H),
-                                 Color4B(0, 0, 0, 0), kTranslucentWhite, border, kTranslucentWhite, Vec2(0.5f, 0.5f));
-    button->setLabel("Make Quillet", 0.65f * 0.06f * H, kWhite, "fonts/Thonburi.ttf");
+                                 Color4B(0, 0, 0, 0), kPressed, border, kPressed, Vec2(0.5f, 0.5f));
+    button->setLabel("Make Quillet", 0.65f * 0.06f * H, kWhite, kFont);
     button->setReleasedCallback([this](IButton* b) { PicturePressed(b); });
     makeQuilletButton = button.get();
 }
@@ -55,7 +56,7 @@ void SendScene_Email::PicturePressed(IButton*) {
 void SendScene_Email::findUser(const std::string& email) {
     // Encoded: "+" or "&" in an address would otherwise change what the service reads.
     URLConnection::sendRequest(this, kLookupPath, "email=" + Utils::UriEncode(email),
-                               [this](ResponsePackage reply) { foundUser(std::move(reply)); }, "", true, true);
+                               [this](ResponsePackage reply) { foundUser(std::move(reply)); }, "", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void SendScene_Email::foundUser(ResponsePackage reply) {

@@ -13,6 +13,7 @@
 #include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/ReorderList.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextLabel.h"
 #include "widgets/UIMessageBox.h"
 
@@ -27,15 +28,14 @@
 #include <ctime>
 #include <random>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Rect;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kClear(0, 0, 0, 0);
-const char* kFont = "fonts/Thonburi.ttf";
 const char* kPictureHostKey = "PICTURE_HOST_KEY";
 const char* kVenuePath = "wp-content/plugins/zedezada_cmp/assets/soc/venue_Zedezada.png";
 const char* kLogoPath = "wp-content/plugins/zedezada_cmp/assets/soc/logo_Zedezada.png";
@@ -64,10 +64,7 @@ engine::Sprite* stretchedSprite(engine::Node* parent, const std::string& texture
 
 PhotobookScene::PhotobookScene() : _UIScene(PhotobookScene_Type, 1, 1, 1) {
     Globals* globals = Globals::getInstance();
-    if (globals->gootenOrderItem) {
-        delete globals->gootenOrderItem;
-        globals->gootenOrderItem = nullptr;
-    }
+    globals->gootenOrderItem.reset();
     bookPrices = PlatformBridge::getBookPrices();
     theme = Globals::getEventTheme();
 
@@ -316,8 +313,8 @@ bool PhotobookScene::messageBoxOptionClicked(UIMessageBox* box, const std::strin
 
 // ---- ordering ----
 
-GootenOrderItem* PhotobookScene::createOrderItem() {
-    auto* order = new GootenOrderItem();
+std::unique_ptr<GootenOrderItem> PhotobookScene::createOrderItem() {
+    auto order = std::make_unique<GootenOrderItem>();
     order->photobookData = exportData();
     order->bookType = bookType;
     order->numPages = numMiddlePages();
@@ -341,9 +338,7 @@ void PhotobookScene::orderPressed(IButton*) {
     if (titleAsset && (titleAsset->text.empty() || titleAsset->text == kEnterTitle))
         setTitleText(Globals::getInstance()->eventName);
     Globals* globals = Globals::getInstance();
-    GootenOrderItem* order = createOrderItem();
-    delete globals->gootenOrderItem;
-    globals->gootenOrderItem = order;
+    globals->gootenOrderItem = createOrderItem();
     displayNumberOfCopiesPrompt();
 }
 
@@ -359,7 +354,7 @@ void PhotobookScene::requestCreateBook() {
     body.addParam("async", "true");
     URLConnection::sendRequest(
         this, "book/submitBookData.php", RequestParams(), body,
-        [this](ResponsePackage package) { createdBook(package); }, "Creating Book...", true, true);
+        [this](ResponsePackage package) { createdBook(package); }, "Creating Book...", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
 void PhotobookScene::createdBook(const ResponsePackage& package) {

@@ -48,7 +48,7 @@ public:
     ~PhotobookScene() override;
 
     // The order for the book as it stands (the caller owns it).
-    GootenOrderItem* createOrderItem();
+    std::unique_ptr<GootenOrderItem> createOrderItem();
     std::string exportData();
     void requestCreateBook();
     void createdBook(const ResponsePackage& package);

@@ -5,6 +5,7 @@
 #include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/MyDrawNode.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/ScrollList.h"
 #include "widgets/TextField.h"
 #include "widgets/TextLabel.h"
@@ -14,16 +15,13 @@
 
 #include <algorithm>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kDim(0, 0, 0, 90);
-const Color4B kPanel(50, 50, 50, 255);
-const char* kFont = "fonts/Thonburi.ttf";
-const char* kBoldFont = "fonts/ThonburiBold.ttf";
 
 // A close button in a panel's top-right corner.
 Button* addCloseButton(engine::Node* panel, Size panelSize, float side, const std::function<void()>& action) {

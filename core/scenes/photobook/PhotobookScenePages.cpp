@@ -2,6 +2,7 @@
 #include "scenes/photobook/PhotobookScene.h"
 #include "widgets/Button.h"
 #include "widgets/ReorderList.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/TextLabel.h"
 #include "widgets/Toast.h"
 
@@ -13,15 +14,14 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace ScreenTheme;
+
 using engine::Color4B;
 using engine::Rect;
 using engine::Size;
 using engine::Vec2;
 
 namespace {
-const Color4B kWhite(255, 255, 255, 255);
-const Color4B kClear(0, 0, 0, 0);
-const char* kFont = "fonts/Thonburi.ttf";
 
 void removeAllEntries(ReorderList* list) {
     if (!list) return;
@@ -78,7 +78,7 @@ engine::RefPtr<IButton> PhotobookScene::createButton(ReorderList* list, ReorderL
 engine::RefPtr<IButton> PhotobookScene::createPageButton(ReorderListButton* entry) {
     PBPage* page = pageAtIndex(entry->id);
     if (!page) return nullptr;
-    auto cell = Button::create(nullptr, Vec2(0, 0), Size(pageWidth, pageHeight), Color4B(255, 255, 255, 255));
+    auto cell = Button::create(nullptr, Vec2(0, 0), Size(pageWidth, pageHeight), kWhite);
     cell->setDimOnPress(false);
     if (engine::Texture* background = AssetManager::getTexture(getBackgroundForPage(page))) {
         auto sprite = engine::Sprite::createWithTexture(background);

@@ -56,8 +56,7 @@ protected:
         awaitSaves();
         URLConnection::setNetworkStateSource(nullptr);
         Globals* globals = Globals::getInstance();
-        delete globals->gootenOrderItem;
-        globals->gootenOrderItem = nullptr;
+        globals->gootenOrderItem.reset();
         globals->imageIndices.clear();
         globals->eventID.clear();
         ScreenTest::TearDown();

@@ -63,6 +63,27 @@ TEST_F(DialogTest, DelegateDecidesWhetherTheBoxCloses) {
     EXPECT_EQ(scene->getChildrenCount(), 0);
 }
 
+TEST_F(DialogTest, ABoxWithItsOwnHandlerAnswersInPlaceOfTheDelegate) {
+    Answers answers;
+    auto box = UIMessageBox::createMessageBox(&answers, "Question", "Really?", 2, "Yes", "No");
+    std::vector<std::string> heard;
+    box->setAnswerHandler([&](UIMessageBox* answered, const std::string& option) {
+        EXPECT_EQ(answered, box.get());
+        heard.push_back(option);
+        return option == "Yes";
+    });
+    Vec2 yesAt = worldCentre(box->getOptionButtons().at("Yes"));
+    tap(worldCentre(box->getOptionButtons().at("No")));
+    frames(1);
+    EXPECT_TRUE(onStage(box.get(), scene.get())) << "false keeps the box open";
+    tap(yesAt);
+    tap(yesAt); // same frame: the handler has let go
+    EXPECT_EQ(heard, (std::vector<std::string>{"No", "Yes"}));
+    EXPECT_TRUE(answers.heard.empty()) << "the delegate hears nothing of a box with its own handler";
+    frames(1);
+    EXPECT_FALSE(onStage(box.get(), scene.get()));
+}
+
 TEST_F(DialogTest, BoxIsModal) {
     int below = 0;
     auto button = Button::create(scene.get(), Vec2(5, 5), Size(10, 10), Color4B(9, 9, 9, 255));

@@ -1,0 +1,160 @@
+#include "engine/render/DamageTracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace engine {
+
+void PixelBox::unite(const PixelBox& other) {
+    if (other.empty()) return;
+    if (empty()) {
+        *this = other;
+        return;
+    }
+    x0 = std::min(x0, other.x0);
+    y0 = std::min(y0, other.y0);
+    x1 = std::max(x1, other.x1);
+    y1 = std::max(y1, other.y1);
+}
+
+PixelBox PixelBox::intersect(const PixelBox& other) const {
+    PixelBox r{std::max(x0, other.x0), std::max(y0, other.y0), std::min(x1, other.x1), std::min(y1, other.y1)};
+    if (r.empty()) return {};
+    return r;
+}
+
+std::uint64_t DamageTracker::mix(std::uint64_t seed, std::uint64_t value) {
+    std::uint64_t h = seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
+    h ^= h >> 31;
+    h *= 0x7fb5d329728ea185ull;
+    h ^= h >> 27;
+    h *= 0x81dadef4bc2dd44dull;
+    h ^= h >> 33;
+    return h;
+}
+
+std::uint64_t DamageTracker::hashBytes(std::uint64_t seed, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::uint64_t h = mix(seed, size);
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        h = (h ^ word) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    std::uint64_t tail = 0;
+    if (i < size) std::memcpy(&tail, bytes + i, size - i);
+    return mix(h, tail);
+}
+
+void DamageTracker::reset() {
+    m_previous.clear();
+    m_previousIndex.clear();
+    m_hasPrevious = false;
+}
+
+void DamageTracker::commit(std::vector<DrawnUnit>&& current) {
+    m_previous = std::move(current);
+    current.clear();
+    m_previousIndex.clear();
+    m_previousIndex.reserve(m_previous.size() * 2);
+    bool duplicate = false;
+    for (std::uint32_t i = 0; i < m_previous.size(); ++i) {
+        DrawnUnit& unit = m_previous[i];
+        unit.textureRevision = unit.texture ? unit.texture->revision() : 0;
+        unit.texture = nullptr; // only what the texture was is kept, not the texture
+        if (!m_previousIndex.emplace(Id{unit.node, unit.index}, i).second) duplicate = true;
+    }
+    // A node drawn twice in one frame cannot be followed piece by piece: the next frame is whole.
+    m_hasPrevious = !duplicate;
+}
+
+PixelBox DamageTracker::changedPixels(const DrawnUnit& unit, const Rect& texels) {
+    const Texture* texture = unit.texture.get();
+    float w = static_cast<float>(texture->getPixelsWide()), h = static_cast<float>(texture->getPixelsHigh());
+    // Linear filtering reads one texel around each sample.
+    float cu0 = (texels.getMinX() - 1) / w, cu1 = (texels.getMaxX() + 1) / w;
+    float cv0 = (texels.getMinY() - 1) / h, cv1 = (texels.getMaxY() + 1) / h;
+    bool insideTexture = unit.u0 >= 0 && unit.v0 >= 0 && unit.u1 <= 1 && unit.v1 <= 1;
+    if (insideTexture && (cu1 < unit.u0 || cu0 > unit.u1 || cv1 < unit.v0 || cv0 > unit.v1)) return {};
+    if (!unit.mapped || !insideTexture) return unit.box;
+    float cu[2] = {std::max(cu0, unit.u0), std::min(cu1, unit.u1)};
+    float cv[2] = {std::max(cv0, unit.v0), std::min(cv1, unit.v1)};
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (float u : cu) {
+        for (float v : cv) {
+            float x = unit.map[0] * u + unit.map[1] * v + unit.map[2];
+            float y = unit.map[3] * u + unit.map[4] * v + unit.map[5];
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    }
+    PixelBox box{static_cast<int>(std::floor(minX)) - 1, static_cast<int>(std::floor(minY)) - 1,
+                 static_cast<int>(std::ceil(maxX)) + 1, static_cast<int>(std::ceil(maxY)) + 1};
+    return box.intersect(unit.box);
+}
+
+PixelBox DamageTracker::compare(const std::vector<DrawnUnit>& current, int width, int height) {
+    PixelBox surface{0, 0, width, height};
+    if (!m_hasPrevious) return surface;
+    PixelBox damage;
+    m_matched.assign(m_previous.size(), 0);
+    m_order.clear();
+    m_orderUnit.clear();
+    for (std::uint32_t i = 0; i < current.size(); ++i) {
+        const DrawnUnit& unit = current[i];
+        auto found = m_previousIndex.find(Id{unit.node, unit.index});
+        if (found == m_previousIndex.end()) {
+            damage.unite(unit.box);
+            continue;
+        }
+        const DrawnUnit& before = m_previous[found->second];
+        if (m_matched[found->second]) return surface; // drawn twice in this frame
+        m_matched[found->second] = 1;
+        if (before.key != unit.key) {
+            damage.unite(before.box);
+            damage.unite(unit.box);
+            continue;
+        }
+        if (unit.texture && unit.texture->revision() != before.textureRevision) {
+            Rect texels;
+            if (unit.texture->changedSince(before.textureRevision, texels)) damage.unite(changedPixels(unit, texels));
+            else damage.unite(unit.box);
+        }
+        m_order.push_back(found->second);
+        m_orderUnit.push_back(i);
+    }
+    for (std::uint32_t j = 0; j < m_previous.size(); ++j)
+        if (!m_matched[j]) damage.unite(m_previous[j].box);
+
+    // Pieces that kept their place among the others: the longest run in which the previous
+    // order rises. Any two pieces that swapped have one outside it, whose pixels are redrawn.
+    const std::size_t n = m_order.size();
+    m_tails.clear();
+    m_tailIndex.clear();
+    m_parent.assign(n, ~0u);
+    for (std::uint32_t k = 0; k < n; ++k) {
+        auto it = std::lower_bound(m_tails.begin(), m_tails.end(), m_order[k]);
+        std::size_t pos = static_cast<std::size_t>(it - m_tails.begin());
+        if (pos > 0) m_parent[k] = m_tailIndex[pos - 1];
+        if (it == m_tails.end()) {
+            m_tails.push_back(m_order[k]);
+            m_tailIndex.push_back(k);
+        } else {
+            *it = m_order[k];
+            m_tailIndex[pos] = k;
+        }
+    }
+    if (m_tails.size() != n) {
+        std::vector<std::uint8_t>& kept = m_matched; // reused: the matching is done
+        kept.assign(n, 0);
+        for (std::uint32_t k = m_tailIndex.empty() ? ~0u : m_tailIndex.back(); k != ~0u; k = m_parent[k]) kept[k] = 1;
+        for (std::uint32_t k = 0; k < n; ++k)
+            if (!kept[k]) damage.unite(current[m_orderUnit[k]].box);
+    }
+    return damage.intersect(surface);
+}
+
+} // namespace engine

@@ -1,0 +1,165 @@
+#include "GlTestContext.h"
+
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/ClippingNode.h"
+#include "engine/scene/DrawNode.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+
+#include <functional>
+
+using namespace engine;
+
+namespace {
+
+RefPtr<Texture> gradientTexture(int size, std::uint8_t alpha) {
+    Image image;
+    image.width = image.height = size;
+    image.opaque = alpha == 255;
+    image.pixels.resize(static_cast<size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            std::uint8_t* p = &image.pixels[(static_cast<size_t>(y) * size + x) * 4];
+            p[0] = static_cast<std::uint8_t>(x * 255 / size);
+            p[1] = static_cast<std::uint8_t>(y * 255 / size);
+            p[2] = 90;
+            p[3] = alpha;
+        }
+    }
+    return Texture::createWithImage(image);
+}
+
+Sprite* addSprite(Node* parent, Texture* texture, Vec2 at, float scale) {
+    auto sprite = Sprite::createWithTexture(texture);
+    sprite->setAnchorPoint(Vec2(0, 0));
+    sprite->setPosition(at);
+    sprite->setScale(scale);
+    parent->addChild(sprite.get());
+    return sprite.get();
+}
+
+class DamageDrawing : public GlTest {
+public:
+    int width() const override { return 96; }
+    int height() const override { return 96; }
+
+    void SetUp() override {
+        GlTest::SetUp();
+        Director& director = Director::getInstance();
+        director.setDamageDrawing(true);
+        director.setDamageCheck(true);
+        scene = Scene::create();
+        auto background = LayerColor::create(Color4B(30, 40, 50, 255), 96, 96);
+        scene->addChild(background.get());
+        translucent = gradientTexture(8, 160);
+        opaque = gradientTexture(8, 255);
+        // Each group's child reaches far outside its parent's own drawing, over the other's.
+        groupA = Node::create(scene.get(), Vec2(0, 0));
+        addSprite(groupA.get(), opaque.get(), Vec2(0, 0), 2);
+        childA = addSprite(groupA.get(), translucent.get(), Vec2(30, 30), 3);
+        groupB = Node::create(scene.get(), Vec2(70, 0));
+        addSprite(groupB.get(), opaque.get(), Vec2(0, 0), 2);
+        childB = addSprite(groupB.get(), translucent.get(), Vec2(-36, 34), 3);
+        auto stencil = DrawNode::create();
+        stencil->drawSolidRect(Vec2(0, 0), Vec2(20, 20), Color4F(1, 1, 1, 1));
+        clip = ClippingNode::create(stencil.get());
+        clip->setPosition(60, 60);
+        scene->addChild(clip.get());
+        clipped = addSprite(clip.get(), translucent.get(), Vec2(-6, -6), 4);
+        canvas = RenderTexture::create(32, 32);
+        canvas->setPosition(16, 76);
+        scene->addChild(canvas.get());
+        picture = gradientTexture(16, 200);
+        partial = addSprite(scene.get(), picture.get(), Vec2(4, 60), 1.5f);
+        director.runWithScene(scene.get());
+        ASSERT_TRUE(director.mainLoop(0.025f));
+        ASSERT_TRUE(director.lastDamage() == (PixelBox{0, 0, 96, 96})) << "the first frame is drawn whole";
+    }
+    void TearDown() override {
+        Director::getInstance().setDamageCheck(false);
+        GlTest::TearDown();
+    }
+
+    RefPtr<Scene> scene;
+    RefPtr<Node> groupA, groupB;
+    Node *childA = nullptr, *childB = nullptr;
+    RefPtr<ClippingNode> clip;
+    Sprite *clipped = nullptr, *partial = nullptr;
+    RefPtr<RenderTexture> canvas;
+    RefPtr<Texture> translucent, opaque, picture;
+};
+
+struct DamageCase {
+    const char* name;
+    std::function<void(DamageDrawing&)> change;
+    long long maxArea; // pixels a frame may redraw for it (96 x 96 = 9216)
+};
+
+TEST_F(DamageDrawing, EachChangeRedrawsLittleAndMatchesAFullRedraw) {
+    const DamageCase cases[] = {
+        {"nothing changed", [](DamageDrawing&) {}, 0},
+        {"a piece moved", [](DamageDrawing& t) { t.childA->setPosition(32, 31); }, 40 * 40},
+        {"opacity", [](DamageDrawing& t) { t.childB->setOpacity(90); }, 28 * 28},
+        {"colour", [](DamageDrawing& t) { t.childB->setColor(Color3B(255, 0, 0)); }, 28 * 28},
+        {"hidden", [](DamageDrawing& t) { t.childA->setVisible(false); }, 28 * 28},
+        {"shown again", [](DamageDrawing& t) { t.childA->setVisible(true); }, 28 * 28},
+        // The groups trade places in the drawing order: only their children overlap.
+        {"groups reordered", [](DamageDrawing& t) { t.groupA->setLocalZOrder(5); }, 96 * 96},
+        {"removed", [](DamageDrawing& t) { t.childB->removeFromParent(); }, 28 * 28},
+        {"added", [](DamageDrawing& t) { addSprite(t.groupB.get(), t.translucent.get(), Vec2(-36, 34), 3); }, 28 * 28},
+        {"clipping turned inside out", [](DamageDrawing& t) { t.clip->setInverted(true); }, 96 * 96},
+        {"clipping back", [](DamageDrawing& t) { t.clip->setInverted(false); }, 96 * 96},
+        {"moved into the clipping", [](DamageDrawing& t) {
+             RefPtr<Node> keep(t.childA);
+             t.childA->removeFromParent();
+             t.clip->addChild(t.childA);
+         }, 96 * 96},
+        {"a stroke into the canvas", [](DamageDrawing& t) {
+             auto dot = Sprite::createWithTexture(t.opaque.get());
+             dot->setPosition(6, 6);
+             t.canvas->begin();
+             t.canvas->draw(dot.get());
+             t.canvas->end();
+         }, 16 * 16},
+        {"part of a picture replaced", [](DamageDrawing& t) {
+             std::vector<std::uint8_t> red(4 * 4 * 4, 255);
+             t.picture->updateRegion(12, 12, 4, 4, red.data());
+             Node::markSceneChanged();
+         }, 10 * 10},
+        {"moved inside the clipping", [](DamageDrawing& t) { t.clipped->setPosition(-3, -2); }, 40 * 40},
+        {"the canvas cleared", [](DamageDrawing& t) { t.canvas->clear(Color4F(0, 0, 1, 0.5f)); }, 36 * 36},
+    };
+    Director& director = Director::getInstance();
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int checksBefore = director.damageChecks();
+        c.change(*this);
+        director.mainLoop(0.025f);
+        EXPECT_EQ(director.damageCheckFailures(), 0) << "pixels differ from a full redraw";
+        if (c.maxArea > 0) {
+            EXPECT_EQ(director.damageChecks(), checksBefore + 1) << "the frame was compared";
+        }
+        EXPECT_LE(director.lastDamage().area(), c.maxArea)
+            << "redrew x " << director.lastDamage().x0 << "-" << director.lastDamage().x1 << ", y "
+            << director.lastDamage().y0 << "-" << director.lastDamage().y1;
+    }
+}
+
+TEST_F(DamageDrawing, TheSwitchDrawsEveryFrameWhole) {
+    Director& director = Director::getInstance();
+    director.setDamageDrawing(false);
+    childA->setPosition(31, 30);
+    ASSERT_TRUE(director.mainLoop(0.025f));
+    EXPECT_TRUE(director.lastDamage() == (PixelBox{0, 0, 96, 96}));
+    director.setDamageDrawing(true);
+    childA->setPosition(30, 30);
+    ASSERT_TRUE(director.mainLoop(0.025f)); // whole again: nothing to compare with yet
+    childA->setPosition(31, 30);
+    ASSERT_TRUE(director.mainLoop(0.025f));
+    EXPECT_LT(director.lastDamage().area(), 40 * 40);
+    EXPECT_EQ(director.damageCheckFailures(), 0);
+}
+
+} // namespace

@@ -231,10 +231,12 @@ private:
 
     void reply(ServiceReply result, bool keepAlive) {
         ++m_served;
+        if (result.stream) return replyStream(std::move(result), keepAlive);
         m_response = {};
         m_response.version(11);
         m_response.result(static_cast<unsigned>(result.status));
         m_response.set(http::field::content_type, result.contentType);
+        for (const auto& field : result.headers) m_response.set(field.first, field.second);
         m_response.keep_alive(keepAlive && m_served < limits().maxRequestsPerConnection);
         std::size_t size = result.body.size();
         if (m_head) {
@@ -251,6 +253,55 @@ private:
             if (!self->m_response.keep_alive()) return self->shutdown();
             self->m_response = {};
             self->readHeader();
+        });
+    }
+
+    // A body from a stream: the header, then one piece at a time, each with its own write
+    // time-out, so a download of any length lasts as long as the client keeps reading.
+    void replyStream(ServiceReply result, bool keepAlive) {
+        m_streamHead = {};
+        m_streamHead.version(11);
+        m_streamHead.result(static_cast<unsigned>(result.status));
+        m_streamHead.set(http::field::content_type, result.contentType);
+        for (const auto& field : result.headers) m_streamHead.set(field.first, field.second);
+        m_streamHead.keep_alive(keepAlive && m_served < limits().maxRequestsPerConnection);
+        m_streamHead.content_length(result.stream->size());
+        m_streamLeft = result.stream->size();
+        m_body = m_head ? nullptr : std::move(result.stream);
+        m_head = false;
+        m_headSerializer.emplace(m_streamHead);
+        m_stream.expires_after(limits().writeTimeout);
+        http::async_write_header(m_stream, *m_headSerializer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->close();
+            self->sendPiece();
+        });
+    }
+
+    void sendPiece() {
+        if (m_body) {
+            try {
+                m_body->next(m_piece);
+            } catch (const std::exception& e) {
+                ServerLog::error(std::string("reply stream failed: ") + e.what());
+                return close();
+            }
+        } else {
+            m_piece.clear();
+        }
+        if (m_piece.empty()) {
+            // A body shorter than announced would leave the client waiting for the rest.
+            if (m_body && m_streamLeft != 0) return close();
+            m_body.reset();
+            m_headSerializer.reset();
+            if (!m_streamHead.keep_alive()) return shutdown();
+            return readHeader();
+        }
+        if (m_piece.size() > m_streamLeft) return close();
+        m_streamLeft -= m_piece.size();
+        m_stream.expires_after(limits().writeTimeout);
+        asio::async_write(m_stream, asio::buffer(m_piece), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->close();
+            self->sendPiece();
         });
     }
 
@@ -299,6 +350,11 @@ private:
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
     http::response<http::string_body> m_response;
+    http::response<http::empty_body> m_streamHead;
+    std::optional<http::response_serializer<http::empty_body>> m_headSerializer;
+    std::shared_ptr<ReplyStream> m_body;
+    std::string m_piece;
+    std::uint64_t m_streamLeft = 0;
     std::shared_ptr<Shared> m_shared;
     std::string m_address;
     std::string m_path;

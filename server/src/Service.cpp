@@ -7,6 +7,7 @@
 #include "DatabaseError.h"
 #include "DemoContent.h"
 #include "EventHandlers.h"
+#include "GalleryHandlers.h"
 #include "ImageHandlers.h"
 #include "InviteHandlers.h"
 #include "PageHandlers.h"
@@ -49,6 +50,7 @@ Service::Service(const std::string& dataDir, const std::string& preparedCardFold
     ImageHandlers::install(*this);
     InviteHandlers::install(*this);
     PageHandlers::install(*this);
+    GalleryHandlers::install(*this);
     BookHandlers::install(*this);
     PrintPartner::install(*this);
 }

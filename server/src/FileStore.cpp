@@ -152,6 +152,14 @@ std::optional<std::string> FileStore::read(const std::string& name) const {
     return std::move(ss).str();
 }
 
+std::optional<std::string> FileStore::pathOf(const std::string& name) const {
+    if (!isStoredName(name)) {
+        ServerLog::error("FileStore::pathOf refused a malformed stored name");
+        return std::nullopt;
+    }
+    return m_filesDir + "/" + name;
+}
+
 void FileStore::remove(const std::string& name) const {
     if (!isStoredName(name)) return;
     ::unlink((m_filesDir + "/" + name).c_str());

@@ -26,6 +26,8 @@ public:
     // new name, as store() does: hard-linked when it is on the same file system, copied otherwise.
     std::string storeFileContent(const std::string& sourcePath, const std::string& extension);
     std::optional<std::string> read(const std::string& name) const;
+    // The full path of a stored file, for reading it in pieces; none for a malformed name.
+    std::optional<std::string> pathOf(const std::string& name) const;
     void remove(const std::string& name) const;
     // Removes stored files that no committed row refers to (left by a crash between the
     // file write and the commit) and temporary files.

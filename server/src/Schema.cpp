@@ -163,6 +163,19 @@ CREATE TABLE password_resets (
 );
 )SQL";
 
+// An event's web gallery is shared through one random token at a time; stopping the share
+// deletes it, and sharing again makes a new one. The index serves the gallery's pages in
+// display order without reading the whole event.
+const char* const kVersion4 = R"SQL(
+CREATE TABLE gallery_shares (
+    event_id INTEGER PRIMARY KEY REFERENCES events(id) ON DELETE CASCADE,
+    token TEXT NOT NULL UNIQUE,
+    created_by INTEGER REFERENCES users(id),
+    created INTEGER NOT NULL
+);
+CREATE INDEX event_images_shown ON event_images(event_id, kind, deleted, disp_order, idx);
+)SQL";
+
 void seed(Database& db) {
     const char* types[] = {"Birthday", "Wedding", "Memorial", "Anniversary", "Graduation",
                            "Party", "Holiday", "Reunion", "Other"};
@@ -217,6 +230,13 @@ void Schema::migrate(Database& db) {
         db.exec("PRAGMA user_version = 3");
         tx.commit();
         ServerLog::info("database at schema 3");
+    }
+    if (current < 4) {
+        Transaction tx(db);
+        db.exec(kVersion4);
+        db.exec("PRAGMA user_version = 4");
+        tx.commit();
+        ServerLog::info("database at schema 4");
     }
 }
 

@@ -8,7 +8,7 @@ class Database;
 // database up to date inside one transaction per step and seeds the fixed rows.
 class Schema {
 public:
-    static constexpr int version = 3;
+    static constexpr int version = 4;
     static void migrate(Database& db);
     // The demonstration event every account can see.
     static constexpr const char* demoEventID = "20000000053";

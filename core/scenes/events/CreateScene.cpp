@@ -541,7 +541,14 @@ void CreateScene::CreatePressed(IButton*) {
 }
 
 void CreateScene::CreateAccount(const ResponsePackage& package) {
-    if (!alive || package.error != REQUEST_ERROR_NONE) return;
+    if (!alive) return;
+    // Said aloud: a silent form invites a second tap, which creates the event twice once the
+    // service is back.
+    if (AccountJson::isTransportFailure(package)) {
+        displayNetworkErrorMsg("");
+        return;
+    }
+    if (package.error != REQUEST_ERROR_NONE) return;
     const Json::Value* list = AccountJson::member(package.value, "evlst");
     const Json::Value* event = list ? AccountJson::member(*list, "event") : nullptr;
     const Json::Value* id = event ? AccountJson::member(*event, "EvtID") : nullptr;

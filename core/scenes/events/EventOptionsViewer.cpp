@@ -78,7 +78,7 @@ void EventOptionsViewer::open(int position) {
             back->setReleasedCallback([this](IButton*) { close(); });
             hub.addChild(back.get(), kViewerZ);
             viewerBack = back.get();
-            markBackButton(viewerBack);
+            hub.markBackButton(viewerBack);
         }
     }
     bool fromSearch = SceneManager::getPreviousSceneType() == Find_Scene;

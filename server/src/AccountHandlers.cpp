@@ -70,30 +70,28 @@ ServiceReply userLogin(Service& service, const ServiceRequest& request, Database
     if (!Validate::isPasswordHash(pwhash)) return Replies::badParam("pwhash");
     auto& guards = service.guards();
     std::string account = Validate::lower(email);
-    if (!guards.clientLogins.tryAttempt(request.remoteAddress)) return loginBackedOff();
-    if (!guards.accountLogins.tryAttempt(account)) {
-        guards.clientLogins.finished(request.remoteAddress, false);
-        return loginBackedOff();
-    }
+    const std::string& client = request.remoteAddress;
+    std::string pair = AccountHandlers::loginPair(account, client);
+    // Only the client that failed waits: another client's failures never refuse this one.
+    if (!guards.clientLogins->mayTry(client) || !guards.accountClientLogins->mayTry(pair)) return loginBackedOff();
     bool passed = false, usedReset = false;
-    std::optional<StoredPassword> stored;
-    try {
-        stored = storedPassword(db, email);
-        if (!stored) {
-            // Same work as a real check, so the reply time does not tell which addresses exist.
-            Accounts::matches(pwhash, "unknown-account", std::string(32, '\0'), Accounts::kdfIterations);
-        } else if (Accounts::matches(pwhash, stored->current.salt, stored->current.key, stored->current.iterations)) {
-            passed = true;
-        } else if (stored->reset && Accounts::matches(pwhash, stored->reset->salt, stored->reset->key, stored->reset->iterations)) {
-            passed = usedReset = true;
-        }
-    } catch (...) {
-        guards.accountLogins.finished(account, false);
-        guards.clientLogins.finished(request.remoteAddress, false);
-        throw;
+    std::optional<StoredPassword> stored = storedPassword(db, email);
+    if (!stored) {
+        // Same work as a real check, so the reply time does not tell which addresses exist.
+        Accounts::matches(pwhash, "unknown-account", std::string(32, '\0'), Accounts::kdfIterations);
+    } else if (Accounts::matches(pwhash, stored->current.salt, stored->current.key, stored->current.iterations)) {
+        passed = true;
+    } else if (stored->reset && Accounts::matches(pwhash, stored->reset->salt, stored->reset->key, stored->reset->iterations)) {
+        passed = usedReset = true;
     }
-    guards.accountLogins.finished(account, !passed, true);
-    guards.clientLogins.finished(request.remoteAddress, !passed);
+    if (passed) {
+        guards.accountClientLogins->succeeded(pair);
+        guards.knownClients->remember(pair);
+    } else {
+        guards.accountClientLogins->failed(pair);
+        guards.clientLogins->failed(client);
+        guards.accountFailures->failed(account);
+    }
     if (!passed) return loginRefused();
     const User& user = stored->user;
     std::string auth;
@@ -130,6 +128,8 @@ ServiceReply createAccount(Service& service, const ServiceRequest& request, Data
     if (!Validate::isUserName(uname)) return Replies::badParam("uname");
     if (!Validate::isEmail(email)) return Replies::badParam("email");
     if (!Validate::isPasswordHash(pwhash) || pwhash == Accounts::emptyPasswordHash()) return Replies::badParam("pwhash");
+    if (!service.guards().clientRegistrations->take(request.remoteAddress))
+        return Replies::fail("[ERR_LIMIT]", "Too many accounts were created from this address. Please try again later.", 429);
     Accounts::Key key = Accounts::derive(pwhash);
     Transaction tx(db);
     {
@@ -169,7 +169,7 @@ ServiceReply resetPassword(Service& service, const ServiceRequest& request, Data
     std::string email = loginEmail(request);
     if (!Validate::isEmail(email)) return Replies::badParam("email");
     auto& guards = service.guards();
-    if (!guards.clientResets.take(request.remoteAddress) || !guards.accountResets.take(Validate::lower(email)))
+    if (!guards.clientResets->take(request.remoteAddress) || !guards.accountResets->take(Validate::lower(email)))
         return Replies::fail("[ERR_LIMIT]", "Too many password resets were asked for. Please try again later.", 429);
     std::int64_t id = 0;
     std::string stored;
@@ -255,6 +255,12 @@ ServiceReply updateAccount(Service& service, const ServiceRequest& request, Data
         db.prepare("UPDATE users SET gender = ? WHERE id = ?").bind(1, gender).bind(2, user->id).run();
     }
     if (key) {
+        // A new password ends every other session (one may be in a thief's hands); the
+        // one that made the change stays.
+        db.prepare("DELETE FROM sessions WHERE user_id = ? AND token_hash != ?")
+            .bind(1, user->id)
+            .bind(2, Crypto::sha256Hex(Validate::lower(request.get("auth"))))
+            .run();
         db.prepare("DELETE FROM password_resets WHERE user_id = ?").bind(1, user->id).run();
         db.prepare("UPDATE users SET salt = ?, pwkey = ?, iterations = ? WHERE id = ?")
             .bindBlob(1, key->salt.data(), key->salt.size())
@@ -292,6 +298,18 @@ ServiceReply checkUserNameExists(Service&, const ServiceRequest& request, Databa
     return Replies::ok();
 }
 
+WorkPlacement loginPlacement(Service& service, const ServiceRequest& request) {
+    std::string account = Validate::lower(loginEmail(request));
+    // A client that logged in to this account before goes ahead of the others' checks.
+    bool known = service.guards().knownClients->contains(AccountHandlers::loginPair(account, request.remoteAddress));
+    return WorkPlacement{&service.hashPool(), "login:" + account, known};
+}
+
+// Other hashing takes turns by client address.
+WorkPlacement hashingOfClient(Service& service, const ServiceRequest& request, const char* what) {
+    return WorkPlacement{&service.hashPool(), std::string(what) + request.remoteAddress, false};
+}
+
 } // namespace
 
 void AccountHandlers::install(Service& service) {
@@ -301,6 +319,16 @@ void AccountHandlers::install(Service& service) {
     service.add("svcs/acct/retrieveAccountData.php", retrieveAccountData);
     service.add("svcs/acct/updateAccount.php", updateAccount);
     service.add("svcs/acct/checkUserNameExists.php", checkUserNameExists);
+    service.setPlacement("svcs/acct/userLogin.php", loginPlacement);
+    service.setPlacement("svcs/acct/createAccount.php",
+                         [](Service& s, const ServiceRequest& r) { return hashingOfClient(s, r, "register:"); });
+    service.setPlacement("svcs/acct/resetPassword.php",
+                         [](Service& s, const ServiceRequest& r) { return hashingOfClient(s, r, "reset:"); });
+    service.setPlacement("svcs/acct/updateAccount.php", [](Service& s, const ServiceRequest& r) {
+        std::string cpw = Validate::lower(r.get("cpw"));
+        if (cpw.empty() || cpw == Accounts::emptyPasswordHash()) return WorkPlacement{};
+        return hashingOfClient(s, r, "update:");
+    });
 }
 
 } // namespace server

@@ -1,6 +1,8 @@
 #include "HttpServer.h"
 
+#include "RequestBody.h"
 #include "ServerLog.h"
+#include "ShareBudget.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
@@ -10,10 +12,17 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <limits>
+#include <list>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -84,33 +93,84 @@ void HttpServer::parseQuery(std::string_view text, std::vector<std::pair<std::st
     }
 }
 
+namespace {
+
+class Session;
+
+std::int64_t nowTicks() { return Clock::now().time_since_epoch().count(); }
+
+// Valid iff the request names no transfer coding but a single "chunked" (the only one
+// Beast reads); anything else would be taken for a request without a body.
+bool knownTransferCoding(const http::fields& fields, bool& present) {
+    present = false;
+    int chunked = 0, other = 0;
+    for (const auto& field : fields) {
+        if (field.name() != http::field::transfer_encoding) continue;
+        present = true;
+        std::string_view value(field.value().data(), field.value().size());
+        std::size_t start = 0;
+        while (start <= value.size()) {
+            std::size_t comma = value.find(',', start);
+            std::string_view token = value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+            while (!token.empty() && (token.front() == ' ' || token.front() == '\t')) token.remove_prefix(1);
+            while (!token.empty() && (token.back() == ' ' || token.back() == '\t')) token.remove_suffix(1);
+            if (beast::iequals(beast::string_view(token.data(), token.size()), "chunked")) ++chunked;
+            else if (!token.empty()) ++other;
+            if (comma == std::string_view::npos) break;
+            start = comma + 1;
+        }
+    }
+    return !present || (chunked == 1 && other == 0);
+}
+
+} // namespace
+
 // What the sessions share with the server; kept alive by every session, so a session
 // destroyed after the server has gone still has somewhere to give its slot back.
 struct Shared {
+    Shared(HttpServer::Limits l, HttpServer::Hooks h)
+        : limits(std::move(l)), hooks(std::move(h)), memory(limits.bodyMemory, limits.bodyMemoryFloor),
+          spool(limits.spoolBytes, limits.spoolFloor) {}
     HttpServer::Limits limits;
-    HttpServer::Dispatch dispatch;
-    HttpServer::BodyLimit bodyLimit;
-    std::mutex mutex;
-    std::unordered_map<std::string, unsigned> perAddress;
-    unsigned total = 0;
+    HttpServer::Hooks hooks;
+    ShareBudget memory;
+    ShareBudget spool;
 
-    bool admit(const std::string& address) {
-        std::lock_guard<std::mutex> lock(mutex);
-        unsigned& count = perAddress[address];
-        if (count >= limits.maxConnectionsPerAddress || total >= limits.maxConnections) {
-            if (count == 0) perAddress.erase(address);
-            return false;
-        }
-        ++count;
-        ++total;
-        return true;
+    // Connections by address, for the shares and for choosing which one to replace.
+    struct Address {
+        unsigned count = 0;
+        std::list<std::weak_ptr<Session>> sessions;
+    };
+    mutable std::mutex mutex;
+    std::unordered_map<std::string, Address> addresses;
+    std::set<std::pair<unsigned, std::string>> byCount;
+    unsigned total = 0;
+    unsigned long long replaced = 0, refused = 0;
+    std::atomic<unsigned> refusing{0};
+
+    // Requests handed to pools and not finished; stop() waits for them.
+    std::atomic<bool> stopping{false};
+    std::mutex offloadMutex;
+    std::condition_variable offloadDone;
+    unsigned offloaded = 0;
+    std::set<WorkPool*> pools;
+
+    unsigned shareOf(std::size_t addressCount) const {
+        unsigned fair = static_cast<unsigned>(static_cast<std::uint64_t>(limits.maxConnections) * 7 / 8 / std::max<std::size_t>(1, addressCount));
+        return std::min(limits.maxConnectionsPerAddress, std::max(limits.minConnectionsPerAddress, fair));
     }
-    void release(const std::string& address) {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto it = perAddress.find(address);
-        if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
-        --total;
+    void setCount(const std::string& address, Address& a, unsigned count) {
+        if (a.count) byCount.erase({a.count, address});
+        a.count = count;
+        if (a.count) byCount.insert({a.count, address});
     }
+
+    // Takes a slot for session (false: none to be had). victim: a connection the caller
+    // must close, whose slot the new one took.
+    bool admit(const std::shared_ptr<Session>& session, const std::string& address, std::shared_ptr<Session>& victim);
+    void release(Session& session);
+    std::shared_ptr<Session> oldestWaiting(Address& a);
+    void dropSlot(const std::shared_ptr<Session>& victim);
 };
 
 namespace {
@@ -118,21 +178,53 @@ namespace {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, std::shared_ptr<Shared> shared, std::string address)
-        : m_stream(std::move(socket)), m_shared(std::move(shared)), m_address(std::move(address)) {}
-    ~Session() { m_shared->release(m_address); }
+        : m_stream(std::move(socket)), m_shared(std::move(shared)), m_address(std::move(address)),
+          m_account(m_shared->memory, m_shared->spool, m_address) {}
+    ~Session() {
+        if (m_counted) m_shared->release(*this);
+        if (m_refusal) --m_shared->refusing;
+    }
 
     void start() {
         asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] { self->readHeader(); });
     }
+    // Answers 503 at once and closes: the connection got no slot.
+    void refuseAtOnce() {
+        m_refusal = true;
+        asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
+            self->refuse(http::status::service_unavailable, "[ERR_BUSY]", "too many connections, please retry");
+        });
+    }
+    // Closes the connection: its slot went to a new one.
+    void evict() {
+        asio::post(m_stream.get_executor(), [self = shared_from_this()] { self->close(); });
+    }
+
+    // For the registry (under Shared::mutex).
+    bool m_counted = false;
+    std::list<std::weak_ptr<Session>>::iterator m_slot;
+    // Waiting for a header or a body (idle or slow), and since when.
+    std::atomic<bool> m_waiting{true};
+    std::atomic<std::int64_t> m_since{nowTicks()};
+    const std::string& address() const { return m_address; }
 
 private:
     const HttpServer::Limits& limits() const { return m_shared->limits; }
+    void waiting(bool on) {
+        m_waiting.store(on, std::memory_order_relaxed);
+        m_since.store(nowTicks(), std::memory_order_relaxed);
+    }
 
     void readHeader() {
+        waiting(true);
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
         // Checked against the path once the header is in.
         m_parser->body_limit(std::numeric_limits<std::uint64_t>::max());
+        auto& body = m_parser->get().body();
+        body.account = &m_account;
+        body.spoolAbove = limits().spoolAbove;
+        body.spoolFolder = limits().spoolFolder;
         m_stream.expires_after(limits().headerTimeout);
         http::async_read_header(m_stream, m_buffer, *m_parser,
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
@@ -150,6 +242,8 @@ private:
         http::verb verb = req.method();
         if (verb != http::verb::get && verb != http::verb::post && verb != http::verb::head)
             return refuse(http::status::method_not_allowed, "[ERR_HTTP]", "method not allowed");
+        bool coded = false;
+        if (!knownTransferCoding(req, coded)) return refuse(http::status::not_implemented, "[ERR_HTTP]", "transfer coding not supported");
         std::string_view target(req.target().data(), req.target().size());
         std::size_t question = target.find('?');
         std::string path = HttpServer::decodePercent(target.substr(0, question), false);
@@ -158,10 +252,19 @@ private:
         if (path.compare(0, root.size(), root) != 0) return reply(notFound(), req.keep_alive() && m_parser->is_done());
         m_path = path.substr(root.size());
         m_query = question == std::string_view::npos ? std::string() : std::string(target.substr(question + 1));
-        std::size_t limit = verb == http::verb::post ? m_shared->bodyLimit(m_path) : 0;
+        std::size_t limit = verb == http::verb::post ? m_shared->hooks.bodyLimit(m_path) : 0;
         auto length = m_parser->content_length();
         if (length && *length > limit) return refuse(http::status::payload_too_large, "[ERR_TOOBIG]", "request too large");
         m_parser->body_limit(limit);
+        if (m_shared->hooks.screen) {
+            // The body is read only for a request that may have it.
+            ServiceRequest header = requestOf(req);
+            HttpServer::parseQuery(m_query, header.params);
+            if (auto refusal = m_shared->hooks.screen(header)) {
+                m_parser.reset();
+                return reply(std::move(*refusal), false);
+            }
+        }
         if (m_parser->is_done()) return handle();
         m_bodyDeadline = Clock::now() + limits().bodyTimeout;
         auto expect = req[http::field::expect];
@@ -187,39 +290,105 @@ private:
     }
 
     void onBody(beast::error_code ec) {
-        if (ec == http::error::body_limit) return refuse(http::status::payload_too_large, "[ERR_TOOBIG]", "request too large");
+        if (ec == http::error::body_limit) {
+            if (m_parser->get().body().overBudget) return busy();
+            return refuse(http::status::payload_too_large, "[ERR_TOOBIG]", "request too large");
+        }
         if (ec) return close();
         if (!m_parser->is_done()) return readBody();
         handle();
     }
 
-    void handle() {
-        auto& req = m_parser->get();
-        bool keepAlive = req.keep_alive();
+    template <class Message>
+    ServiceRequest requestOf(const Message& req) const {
         ServiceRequest request;
         request.method = std::string(req.method_string());
-        request.path = std::move(m_path);
+        request.path = m_path;
         request.remoteAddress = m_address;
         auto type = req[http::field::content_type];
         request.contentType = std::string(type);
         // The app posts its parameter text without a content type; uploads say octet-stream.
         request.bodyIsForm = type.empty() || startsWithNoCase(request.contentType, "application/x-www-form-urlencoded");
-        std::string body = std::move(req.body());
+        return request;
+    }
+
+    // Everything the handler sees, the body included (a spooled upload is read back on
+    // the thread that runs it).
+    struct Work {
+        ServiceRequest request;
+        RequestBody::value_type body;
+        std::string query;
+        bool completed = false;
+    };
+    static bool complete(Work& work) {
+        ServiceRequest& request = work.request;
+        work.completed = true;
+        std::string body;
+        if (!work.body.take(body)) return false;
         // Body parameters first, so that they win over the query.
         if (request.bodyIsForm && !body.empty()) HttpServer::parseQuery(body, request.params);
         else request.body = std::move(body);
-        HttpServer::parseQuery(m_query, request.params);
-        m_parser.reset();
+        HttpServer::parseQuery(work.query, request.params);
+        return true;
+    }
+
+    ServiceReply run(Work& work) {
         ServiceReply result;
         try {
-            result = m_shared->dispatch(request);
+            if (!work.completed && !complete(work)) throw std::runtime_error("a spooled body could not be read back");
+            result = m_shared->hooks.dispatch(work.request);
         } catch (const std::exception& e) {
             ServerLog::error(std::string("request failed: ") + e.what());
             result.status = 500;
             result.body = errorBody("[ERR_SERVER]", "internal error", 500);
         }
-        m_head = request.method == "HEAD";
-        reply(std::move(result), keepAlive);
+        return result;
+    }
+
+    void handle() {
+        waiting(false);
+        auto& req = m_parser->get();
+        m_keepAlive = req.keep_alive();
+        auto work = std::make_shared<Work>();
+        work->request = requestOf(req);
+        work->request.path = std::move(m_path);
+        work->body = std::move(req.body());
+        work->query = std::move(m_query);
+        m_parser.reset();
+        m_head = work->request.method == "HEAD";
+        // A form in memory is read here, so that where the request runs may depend on it.
+        if (!work->body.spooled() && !complete(*work)) return close();
+        WorkPlacement place;
+        if (m_shared->hooks.place) place = m_shared->hooks.place(work->request);
+        if (!place.pool) return finish(run(*work));
+        {
+            std::lock_guard<std::mutex> lock(m_shared->offloadMutex);
+            ++m_shared->offloaded;
+            m_shared->pools.insert(place.pool);
+        }
+        struct Done {
+            std::shared_ptr<Shared> shared;
+            ~Done() {
+                {
+                    std::lock_guard<std::mutex> lock(shared->offloadMutex);
+                    --shared->offloaded;
+                }
+                shared->offloadDone.notify_all();
+            }
+        };
+        std::shared_ptr<Done> done(new Done{m_shared});
+        bool queued = place.pool->submit(place.key, place.urgent, [self = shared_from_this(), work, done] {
+            if (self->m_shared->stopping) return;
+            ServiceReply result = self->run(*work);
+            asio::post(self->m_stream.get_executor(),
+                       [self, result = std::move(result)]() mutable { self->finish(std::move(result)); });
+        });
+        if (!queued) busy();
+    }
+
+    void finish(ServiceReply result) {
+        m_account.release();
+        reply(std::move(result), m_keepAlive);
     }
 
     static ServiceReply notFound() {
@@ -230,6 +399,7 @@ private:
     }
 
     void reply(ServiceReply result, bool keepAlive) {
+        waiting(false);
         ++m_served;
         if (result.stream) return replyStream(std::move(result), keepAlive);
         m_response = {};
@@ -255,6 +425,9 @@ private:
             self->readHeader();
         });
     }
+
+    // Over a bound: the client is told to come back rather than cut off.
+    void busy() { refuse(http::status::service_unavailable, "[ERR_BUSY]", "busy, please retry"); }
 
     // A body from a stream: the header, then one piece at a time, each with its own write
     // time-out, so a download of any length lasts as long as the client keeps reading.
@@ -309,11 +482,14 @@ private:
     // is read and dropped for a moment, so the client gets to read the answer instead of
     // a reset connection.
     void refuse(http::status status, const char* errtag, const char* message) {
+        waiting(false);
         m_parser.reset();
+        m_account.release();
         m_response = {};
         m_response.version(11);
         m_response.result(status);
         m_response.set(http::field::content_type, "application/json");
+        if (status == http::status::service_unavailable) m_response.set(http::field::retry_after, std::to_string(limits().retryAfter));
         m_response.keep_alive(false);
         m_response.body() = errorBody(errtag, message, static_cast<int>(status));
         m_response.prepare_payload();
@@ -326,29 +502,35 @@ private:
 
     void shutdown() {
         beast::error_code ec;
+        m_stream.expires_never();
         m_stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-        m_drained = 0;
-        m_stream.expires_after(std::chrono::seconds(2));
+        m_drainTimer.emplace(m_stream.get_executor());
+        m_drainTimer->expires_after(std::chrono::seconds(2));
+        m_drainTimer->async_wait([self = shared_from_this()](beast::error_code e) {
+            if (!e) self->close();
+        });
         drain();
     }
 
+    // Reads and drops what the client still sends, without a buffer (the kernel discards it).
     void drain() {
-        m_scratch.resize(64 * 1024);
-        m_stream.async_read_some(asio::buffer(m_scratch), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-            self->m_drained += n;
-            if (ec || self->m_drained > 32u * 1024 * 1024) return self->close();
+        m_stream.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+            if (ec) return self->close();
+            ssize_t n = ::recv(self->m_stream.socket().native_handle(), nullptr, 1 << 20, MSG_TRUNC | MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return self->close();
             self->drain();
         });
     }
 
     void close() {
         beast::error_code ec;
+        if (m_drainTimer) m_drainTimer->cancel();
         m_stream.socket().close(ec);
     }
 
     beast::tcp_stream m_stream;
     beast::flat_buffer m_buffer;
-    std::optional<http::request_parser<http::string_body>> m_parser;
+    std::optional<http::request_parser<RequestBody>> m_parser;
     http::response<http::string_body> m_response;
     http::response<http::empty_body> m_streamHead;
     std::optional<http::response_serializer<http::empty_body>> m_headSerializer;
@@ -357,19 +539,90 @@ private:
     std::uint64_t m_streamLeft = 0;
     std::shared_ptr<Shared> m_shared;
     std::string m_address;
+    BodyAccount m_account;
     std::string m_path;
     std::string m_query;
     Clock::time_point m_bodyDeadline;
-    std::vector<char> m_scratch;
-    std::size_t m_drained = 0;
+    std::optional<asio::steady_timer> m_drainTimer;
     unsigned m_served = 0;
     bool m_head = false;
+    bool m_keepAlive = false;
+    bool m_refusal = false;
 };
 
 } // namespace
 
+std::shared_ptr<Session> Shared::oldestWaiting(Address& a) {
+    std::shared_ptr<Session> best;
+    std::int64_t since = std::numeric_limits<std::int64_t>::max();
+    for (const auto& weak : a.sessions) {
+        auto s = weak.lock();
+        if (!s || !s->m_waiting.load(std::memory_order_relaxed)) continue;
+        std::int64_t t = s->m_since.load(std::memory_order_relaxed);
+        if (t < since) {
+            since = t;
+            best = std::move(s);
+        }
+    }
+    return best;
+}
+
+void Shared::dropSlot(const std::shared_ptr<Session>& victim) {
+    auto it = addresses.find(victim->address());
+    if (it == addresses.end() || !victim->m_counted) return;
+    it->second.sessions.erase(victim->m_slot);
+    victim->m_counted = false;
+    setCount(it->first, it->second, it->second.count - 1);
+    --total;
+    ++replaced;
+}
+
+bool Shared::admit(const std::shared_ptr<Session>& session, const std::string& address, std::shared_ptr<Session>& victim) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto [it, added] = addresses.try_emplace(address);
+    Address& a = it->second;
+    auto giveUp = [&] {
+        if (a.count == 0 && a.sessions.empty()) addresses.erase(it);
+        ++refused;
+        return false;
+    };
+    if (a.count >= shareOf(addresses.size())) {
+        // At its share: the address's own oldest idle or slow connection makes room.
+        victim = oldestWaiting(a);
+        if (!victim) return giveUp();
+        dropSlot(victim);
+    } else if (total >= limits.maxConnections) {
+        // Every slot taken: one goes from the address holding the most.
+        int tries = 0;
+        for (auto c = byCount.rbegin(); c != byCount.rend() && tries < 16; ++c, ++tries) {
+            victim = oldestWaiting(addresses[c->second]);
+            if (victim) break;
+        }
+        if (!victim) return giveUp();
+        dropSlot(victim);
+    }
+    a.sessions.push_front(session);
+    session->m_slot = a.sessions.begin();
+    session->m_counted = true;
+    setCount(address, a, a.count + 1);
+    ++total;
+    return true;
+}
+
+void Shared::release(Session& session) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!session.m_counted) return;
+    auto it = addresses.find(session.address());
+    if (it == addresses.end()) return;
+    it->second.sessions.erase(session.m_slot);
+    session.m_counted = false;
+    setCount(it->first, it->second, it->second.count - 1);
+    --total;
+    if (it->second.count == 0 && it->second.sessions.empty()) addresses.erase(it);
+}
+
 struct HttpServer::Impl {
-    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    std::shared_ptr<Shared> shared;
     // Declared before the acceptor so that it is destroyed after it.
     std::unique_ptr<asio::io_context> io;
     std::unique_ptr<tcp::acceptor> acceptor;
@@ -391,24 +644,27 @@ struct HttpServer::Impl {
             beast::error_code ignored;
             auto remote = socket.remote_endpoint(ignored);
             std::string address = ignored ? std::string("?") : remote.address().to_string();
-            if (shared->admit(address)) {
-                socket.set_option(tcp::no_delay(true), ignored);
-                std::make_shared<Session>(std::move(socket), shared, address)->start();
+            socket.set_option(tcp::no_delay(true), ignored);
+            auto session = std::make_shared<Session>(std::move(socket), shared, address);
+            std::shared_ptr<Session> victim;
+            if (shared->admit(session, address, victim)) {
+                if (victim) victim->evict();
+                session->start();
+            } else if (shared->refusing.fetch_add(1) < 1024) {
+                session->refuseAtOnce();
             } else {
-                socket.close(ignored);
+                --shared->refusing; // too many answers under way: just close
             }
             accept();
         });
     }
 };
 
-HttpServer::HttpServer(Limits limits, Dispatch dispatch, BodyLimit bodyLimit) : m_impl(std::make_unique<Impl>()) {
+HttpServer::HttpServer(Limits limits, Hooks hooks) : m_impl(std::make_unique<Impl>()) {
     unsigned threads = limits.threads;
     if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
     m_impl->threadCount = threads;
-    m_impl->shared->limits = limits;
-    m_impl->shared->dispatch = std::move(dispatch);
-    m_impl->shared->bodyLimit = std::move(bodyLimit);
+    m_impl->shared = std::make_shared<Shared>(limits, std::move(hooks));
     m_impl->io = std::make_unique<asio::io_context>(static_cast<int>(threads));
 }
 
@@ -456,13 +712,42 @@ void HttpServer::start() {
 
 void HttpServer::stop() {
     if (!m_impl || !m_impl->io) return;
+    auto& shared = *m_impl->shared;
+    shared.stopping = true;
     m_impl->io->stop();
     for (auto& t : m_impl->threads) t.join();
     m_impl->threads.clear();
+    // Requests waiting in a pool are dropped, running ones finish; then every connection
+    // can go with the context.
+    std::set<WorkPool*> pools;
+    {
+        std::lock_guard<std::mutex> lock(shared.offloadMutex);
+        pools = shared.pools;
+    }
+    for (WorkPool* pool : pools) pool->discardQueued();
+    {
+        std::unique_lock<std::mutex> lock(shared.offloadMutex);
+        shared.offloadDone.wait(lock, [&] { return shared.offloaded == 0; });
+    }
     // Pending operations (and with them every connection) go with the context.
     m_impl->retry.reset();
     m_impl->acceptor.reset();
     m_impl->io.reset();
+}
+
+HttpServer::Stats HttpServer::stats() const {
+    auto& shared = *m_impl->shared;
+    Stats out;
+    {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        out.connections = shared.total;
+        out.addresses = static_cast<unsigned>(shared.addresses.size());
+        out.replaced = shared.replaced;
+        out.refused = shared.refused;
+    }
+    out.bodyMemory = static_cast<std::size_t>(shared.memory.used());
+    out.bodySpooled = shared.spool.used();
+    return out;
 }
 
 } // namespace server

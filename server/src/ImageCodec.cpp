@@ -1,16 +1,15 @@
 #include "ImageCodec.h"
 
+#include "DecodeBudget.h"
+
 #include <algorithm>
-#include <condition_variable>
 #include <csetjmp>
 #include <cstdlib>
-#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
-#include <malloc.h>
 #include <png.h>
 
 namespace server {
@@ -29,56 +28,6 @@ void jpegNoOutput(j_common_ptr) {}
 bool isJpeg(std::string_view b) { return b.size() > 3 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8 && static_cast<unsigned char>(b[2]) == 0xFF; }
 bool isPng(std::string_view b) { return b.size() > 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(b.data()), 0, 8) == 0; }
 
-// Memory for decodes that need a lot of it (whole-picture buffers), shared by every
-// request thread and the book renderer: a decode waits until its share is free.
-class DecodeBudget {
-public:
-    static constexpr std::size_t capacity = 128u * 1024 * 1024;
-    class Hold {
-    public:
-        explicit Hold(std::size_t bytes) : m_bytes(std::min(bytes, capacity)) {
-            if (m_bytes < 1024 * 1024) {
-                m_bytes = 0; // small ones are not worth the wait
-                return;
-            }
-            std::unique_lock<std::mutex> lock(mutex());
-            wake().wait(lock, [this] { return used() + m_bytes <= capacity; });
-            used() += m_bytes;
-        }
-        ~Hold() {
-            if (m_bytes == 0) return;
-            // The decoder's buffers are freed by now; without a trim the allocator keeps
-            // much of them in this thread's arena, and every request thread would keep
-            // its own share of one big decode.
-            malloc_trim(0);
-            {
-                std::lock_guard<std::mutex> lock(mutex());
-                used() -= m_bytes;
-            }
-            wake().notify_all();
-        }
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-
-    private:
-        std::size_t m_bytes;
-    };
-
-private:
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static std::condition_variable& wake() {
-        static std::condition_variable c;
-        return c;
-    }
-    static std::size_t& used() {
-        static std::size_t u = 0;
-        return u;
-    }
-};
-
 bool withinBudget(std::uint64_t w, std::uint64_t h) {
     return w > 0 && h > 0 && w <= static_cast<std::uint64_t>(ImageCodec::maxSide) &&
            h <= static_cast<std::uint64_t>(ImageCodec::maxSide) && w * h <= static_cast<std::uint64_t>(ImageCodec::maxPixels);
@@ -88,7 +37,7 @@ bool withinBudget(std::uint64_t w, std::uint64_t h) {
 // every entropy-coded byte, so damage is found). With keep false the rows go through one
 // scratch row and no picture is kept (a probe).
 std::optional<Canvas> decodeJpeg(std::string_view bytes, int maxSideHint, bool keep, ImageCodec::Refusal& why,
-                                 ImageCodec::Info* size = nullptr) {
+                                 const std::string& client, ImageCodec::Info* size = nullptr) {
     jpeg_decompress_struct info{};
     JpegError error{};
     info.err = jpeg_std_error(&error.mgr);
@@ -136,7 +85,7 @@ std::optional<Canvas> decodeJpeg(std::string_view bytes, int maxSideHint, bool k
             need += static_cast<std::size_t>(comp.width_in_blocks + comp.h_samp_factor) *
                     (comp.height_in_blocks + comp.v_samp_factor) * 64 * sizeof(JCOEF);
         }
-        if (need > DecodeBudget::capacity) {
+        if (need > DecodeBudget::processCapacity) {
             jpeg_destroy_decompress(&info);
             why = ImageCodec::Refusal::TooLarge;
             return std::nullopt;
@@ -144,7 +93,7 @@ std::optional<Canvas> decodeJpeg(std::string_view bytes, int maxSideHint, bool k
     }
     jpeg_calc_output_dimensions(&info);
     if (keep) need += static_cast<std::size_t>(info.output_width) * info.output_height * 3;
-    hold.emplace(need);
+    hold.emplace(DecodeBudget::process(), need, client);
     jpeg_start_decompress(&info);
     if (keep) out.emplace(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
     else scratch.resize(static_cast<std::size_t>(info.output_width) * info.output_components);
@@ -179,7 +128,7 @@ void pngWarn(png_structp, png_const_charp) {}
 // factor above 1 every factor x factor block becomes one pixel as the rows arrive, so
 // only the reduced picture is held (interlaced pictures need the whole one first).
 std::optional<Canvas> decodePng(std::string_view bytes, int maxSideHint, bool keep, ImageCodec::Refusal& why,
-                                ImageCodec::Info* size = nullptr) {
+                                const std::string& client, ImageCodec::Info* size = nullptr) {
     why = ImageCodec::Refusal::NotAPicture;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, pngWarn);
     if (!png) return std::nullopt;
@@ -230,7 +179,7 @@ std::optional<Canvas> decodePng(std::string_view bytes, int maxSideHint, bool ke
         }
         out.emplace();
     } else if (factor == 1) {
-        hold.emplace(static_cast<std::size_t>(w) * h * 3);
+        hold.emplace(DecodeBudget::process(), static_cast<std::size_t>(w) * h * 3, client);
         out.emplace(static_cast<int>(w), static_cast<int>(h));
         std::vector<png_bytep> rows(h);
         for (png_uint_32 y = 0; y < h; ++y) rows[y] = out->row(static_cast<int>(y));
@@ -273,16 +222,16 @@ void pngFlush(png_structp) {}
 
 } // namespace
 
-std::optional<ImageCodec::Info> ImageCodec::probe(std::string_view bytes, Refusal* why) {
+std::optional<ImageCodec::Info> ImageCodec::probe(std::string_view bytes, Refusal* why, const std::string& client) {
     Info info;
     Refusal refusal = Refusal::NotAPicture;
     std::optional<Canvas> checked;
     if (isJpeg(bytes)) {
-        checked = decodeJpeg(bytes, 64, false, refusal, &info);
+        checked = decodeJpeg(bytes, 64, false, refusal, client, &info);
         info.mime = "image/jpeg";
         info.extension = "jpg";
     } else if (isPng(bytes)) {
-        checked = decodePng(bytes, 0, false, refusal, &info);
+        checked = decodePng(bytes, 0, false, refusal, client, &info);
         info.mime = "image/png";
         info.extension = "png";
     }
@@ -293,8 +242,8 @@ std::optional<ImageCodec::Info> ImageCodec::probe(std::string_view bytes, Refusa
 
 std::optional<Canvas> ImageCodec::decode(std::string_view bytes, int maxSideHint) {
     Refusal ignored;
-    if (isJpeg(bytes)) return decodeJpeg(bytes, maxSideHint, true, ignored);
-    if (isPng(bytes)) return decodePng(bytes, maxSideHint, true, ignored);
+    if (isJpeg(bytes)) return decodeJpeg(bytes, maxSideHint, true, ignored, std::string());
+    if (isPng(bytes)) return decodePng(bytes, maxSideHint, true, ignored, std::string());
     return std::nullopt;
 }
 

@@ -26,7 +26,8 @@ public:
 
     enum class Refusal { None, NotAPicture, TooLarge };
     // Checks the bytes are a whole JPEG or PNG picture within the budget; why says why not.
-    static std::optional<Info> probe(std::string_view bytes, Refusal* why = nullptr);
+    // client: whose share of the decode memory a large check takes.
+    static std::optional<Info> probe(std::string_view bytes, Refusal* why = nullptr, const std::string& client = {});
     // Decode to RGB; with maxSideHint the result may be reduced to about that size
     // (never below it), which JPEG and PNG both do while decoding.
     static std::optional<Canvas> decode(std::string_view bytes, int maxSideHint = 0);

@@ -258,7 +258,7 @@ ServiceReply uploadMemo(Service& service, const ServiceRequest& request, Databas
             return Replies::fail("[ERR_UPFAIL]", "the picture arrived damaged, please retry", 400);
     }
     ImageCodec::Refusal why = ImageCodec::Refusal::None;
-    auto info = ImageCodec::probe(request.body, &why);
+    auto info = ImageCodec::probe(request.body, &why, request.remoteAddress);
     if (why == ImageCodec::Refusal::TooLarge)
         return Replies::fail("[ERR_TOOBIG]", "the picture has more than 40 megapixels", 413);
     if (!info) return Replies::fail("[ERR_IMAGE]", "the body is not a whole JPEG or PNG picture", 415);
@@ -361,6 +361,12 @@ void ImageHandlers::install(Service& service) {
     service.add("svcs/events/removeEventImage.php", removeEventImage);
     service.add("svcs/events/modifyDisplayOrder.php", modifyDisplayOrder);
     service.add("svcs/images/uploadMemo.php", uploadMemo);
+    // The auth value is in the query: a stranger's body is refused before it is read.
+    service.setScreenedBeforeBody("svcs/images/uploadMemo.php");
+    // Decoding takes turns by client, on the decoding threads.
+    service.setPlacement("svcs/images/uploadMemo.php", [](Service& s, const ServiceRequest& r) {
+        return WorkPlacement{&s.decodePool(), r.remoteAddress, false};
+    });
     // Slightly over the picture limit, so that a picture just over it gets the app's refusal.
     service.setBodyLimit("svcs/images/uploadMemo.php", maxUploadBytes + 1024 * 1024);
     // The gallery's order of a large event.

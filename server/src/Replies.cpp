@@ -42,6 +42,14 @@ ServiceReply Replies::html(int status, std::string body) {
     reply.status = status;
     reply.contentType = "text/html; charset=utf-8";
     reply.body = std::move(body);
+    // The pages carry text other people typed: no script runs, nothing loads from
+    // elsewhere, forms post only here, and no other site may frame them.
+    reply.headers = {
+        {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'; form-action 'self';"
+                                    " base-uri 'none'; frame-ancestors 'none'"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"X-Frame-Options", "DENY"},
+    };
     return reply;
 }
 

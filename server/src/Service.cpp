@@ -19,6 +19,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <set>
@@ -44,6 +45,12 @@ Service::Service(const std::string& dataDir, const std::string& preparedCardFold
         m_files.removeOrphans(referenced);
         db->prepare("DELETE FROM sessions WHERE created < ?").bind(1, now() - kSessionLifetime).run();
     }
+    // A quarter of the processors each, so that cheap requests keep the rest.
+    unsigned slowThreads = std::clamp(std::thread::hardware_concurrency() / 4, 2u, 8u);
+    m_hashPool = std::make_unique<WorkPool>(WorkPool::Options{
+        "zz-hash", slowThreads, slowThreads, [this](const std::string& key) { return hashSpacing(key); }, 8192});
+    // One client's uploads take at most two of the decoding threads.
+    m_decodePool = std::make_unique<WorkPool>(WorkPool::Options{"zz-decode", slowThreads, 2, nullptr, 8192});
     m_books = std::make_unique<BookRenderer>(*this);
     AccountHandlers::install(*this);
     EventHandlers::install(*this);
@@ -55,7 +62,38 @@ Service::Service(const std::string& dataDir, const std::string& preparedCardFold
     PrintPartner::install(*this);
 }
 
-Service::~Service() { stopBackgroundWork(); }
+Service::~Service() {
+    if (m_hashPool) m_hashPool->stop();
+    if (m_decodePool) m_decodePool->stop();
+    stopBackgroundWork();
+}
+
+std::chrono::steady_clock::duration Service::hashSpacing(const std::string& key) {
+    // Only logins are paced ("login:<account>"); other hashing has keys of its own.
+    static const std::string login = "login:";
+    if (key.compare(0, login.size(), login) != 0) return std::chrono::steady_clock::duration::zero();
+    if (m_guards.accountFailures->failures(key.substr(login.size())) < 5) return std::chrono::steady_clock::duration::zero();
+    return std::chrono::seconds(1);
+}
+
+std::optional<ServiceReply> Service::screen(const ServiceRequest& header) {
+    if (m_screened.count(header.path) == 0) return std::nullopt;
+    if (auto refusal = checkParameters(header)) return refusal;
+    try {
+        auto db = m_pool.borrow();
+        if (!authenticate(*db, header)) return Replies::badAuth();
+    } catch (const std::exception& e) {
+        // The handler meets the same fault and answers it.
+        ServerLog::error("screening " + header.path + " failed: " + e.what());
+    }
+    return std::nullopt;
+}
+
+WorkPlacement Service::placement(const ServiceRequest& request) {
+    auto it = m_placers.find(request.path);
+    if (it == m_placers.end()) return WorkPlacement{};
+    return it->second(*this, request);
+}
 
 void Service::startBackgroundWork() { m_books->start(); }
 void Service::stopBackgroundWork() {

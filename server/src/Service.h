@@ -5,8 +5,11 @@
 #include "ReplyCache.h"
 #include "ServiceRequest.h"
 #include "Throttle.h"
+#include "WorkPool.h"
 
+#include <chrono>
 #include <cstdint>
+#include <set>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,6 +64,22 @@ public:
     std::size_t parameterLimit(const std::string& name) const;
     void setParameterLimit(const std::string& name, std::size_t bytes) { m_parameterLimits[name] = bytes; }
 
+    // Routes whose auth value is in the query (uploads): the transport asks screen() once
+    // the header is in and answers a refusal without reading the body.
+    void setScreenedBeforeBody(const std::string& path) { m_screened.insert(path); }
+    std::optional<ServiceReply> screen(const ServiceRequest& header);
+
+    // Where the transport runs a request: password hashing and picture decoding on their
+    // own pools, anything else on the transport thread that read it.
+    using Placer = std::function<WorkPlacement(Service&, const ServiceRequest&)>;
+    void setPlacement(const std::string& path, Placer placer) { m_placers[path] = std::move(placer); }
+    WorkPlacement placement(const ServiceRequest& request);
+    WorkPool& hashPool() { return *m_hashPool; }
+    WorkPool& decodePool() { return *m_decodePool; }
+    // How long after one password check of an account the next may start: nothing while
+    // the account has few recent failures, then one a second from every client together.
+    std::chrono::steady_clock::duration hashSpacing(const std::string& account);
+
     DatabasePool& pool() { return m_pool; }
     FileStore& files() { return m_files; }
     BookRenderer& books() { return *m_books; }
@@ -70,12 +89,19 @@ public:
     std::optional<User> authenticate(Database& db, const ServiceRequest& request);
     std::string createSession(Database& db, std::int64_t userID);
 
-    // Limits against guessing passwords and mass resets (per account and per client).
+    // Limits against guessing passwords, mass resets and mass registration. A failed
+    // login holds back that client (for every account) and that client with that account;
+    // a client that has not failed is never held back. Every client's failures against an
+    // account slow down its password checks instead (see hashSpacing).
     struct Guards {
-        BackOff accountLogins{5, 8, std::chrono::seconds(300), std::chrono::seconds(900)};
-        BackOff clientLogins{20, 32, std::chrono::seconds(300), std::chrono::seconds(900)};
-        RateLimit accountResets{3, std::chrono::seconds(3600)};
-        RateLimit clientResets{10, std::chrono::seconds(3600)};
+        std::unique_ptr<BackOff> accountClientLogins = std::make_unique<MemoryBackOff>(5, std::chrono::seconds(300), std::chrono::seconds(900));
+        std::unique_ptr<BackOff> clientLogins = std::make_unique<MemoryBackOff>(20, std::chrono::seconds(300), std::chrono::seconds(900));
+        std::unique_ptr<BackOff> accountFailures = std::make_unique<MemoryBackOff>(5, std::chrono::seconds(300), std::chrono::seconds(900));
+        // Account and client pairs that logged in: their checks go ahead of the others.
+        std::unique_ptr<RecentKeys> knownClients = std::make_unique<MemoryRecentKeys>(std::chrono::hours(24 * 30));
+        std::unique_ptr<RateLimit> accountResets = std::make_unique<MemoryRateLimit>(3, std::chrono::seconds(3600));
+        std::unique_ptr<RateLimit> clientResets = std::make_unique<MemoryRateLimit>(10, std::chrono::seconds(3600));
+        std::unique_ptr<RateLimit> clientRegistrations = std::make_unique<MemoryRateLimit>(20, std::chrono::seconds(3600));
     };
     Guards& guards() { return m_guards; }
 
@@ -105,6 +131,11 @@ private:
     };
     std::shared_mutex m_sessionMutex;
     std::unordered_map<std::string, CachedSession> m_sessions;
+    std::set<std::string> m_screened;
+    std::map<std::string, Placer> m_placers;
+    // Last: their threads use everything above and stop first.
+    std::unique_ptr<WorkPool> m_hashPool;
+    std::unique_ptr<WorkPool> m_decodePool;
 };
 
 } // namespace server

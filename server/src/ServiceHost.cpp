@@ -27,6 +27,8 @@ ServiceHost::~ServiceHost() { stop(); }
 
 void ServiceHost::setMaxConnectionsPerAddress(unsigned count) { m_impl->limits.maxConnectionsPerAddress = count; }
 
+void ServiceHost::setMaxConnections(unsigned count) { m_impl->limits.maxConnections = count; }
+
 void ServiceHost::setPreparedCardFolder(const std::string& folder) { m_impl->preparedCardFolder = folder; }
 
 std::string ServiceHost::start(const std::string& host, int port, const std::string& dataDir) {
@@ -38,9 +40,15 @@ std::string ServiceHost::start(const std::string& host, int port, const std::str
         return std::string();
     }
     Service* service = m_impl->service.get();
-    auto http = std::make_unique<HttpServer>(
-        m_impl->limits, [service](ServiceRequest& request) { return service->handle(request); },
-        [service](const std::string& path) { return service->bodyLimit(path); });
+    HttpServer::Hooks hooks;
+    hooks.dispatch = [service](ServiceRequest& request) { return service->handle(request); };
+    hooks.bodyLimit = [service](const std::string& path) { return service->bodyLimit(path); };
+    hooks.screen = [service](const ServiceRequest& header) { return service->screen(header); };
+    hooks.place = [service](const ServiceRequest& request) { return service->placement(request); };
+    HttpServer::Limits limits = m_impl->limits;
+    // Long bodies wait in the data folder's temporary files (emptied at start).
+    limits.spoolFolder = dataDir + "/tmp";
+    auto http = std::make_unique<HttpServer>(limits, std::move(hooks));
     int bound = http->listen(host, port);
     if (bound <= 0) {
         ServerLog::error("cannot listen on " + host + ":" + std::to_string(port));

@@ -4,85 +4,95 @@
 
 namespace server {
 
-namespace {
-// Beyond this many keys the stale ones are dropped, so that a flood of addresses cannot
-// grow the table without end.
-constexpr std::size_t kMaxKeys = 100000;
+MemoryBackOff::MemoryBackOff(unsigned freeAttempts, std::chrono::seconds maxWait, std::chrono::seconds forget,
+                             std::size_t capacity)
+    : m_table(capacity), m_free(freeAttempts), m_maxWait(maxWait), m_forget(forget) {}
+
+unsigned MemoryBackOff::current(const Entry& e, Clock::time_point now) const {
+    return now - e.last > m_forget ? 0 : e.failures;
 }
 
-BackOff::BackOff(unsigned freeAttempts, unsigned maxInFlight, std::chrono::seconds maxWait, std::chrono::seconds forget)
-    : m_free(freeAttempts), m_maxInFlight(maxInFlight), m_maxWait(maxWait), m_forget(forget) {}
-
-BackOff::Clock::duration BackOff::waitOf(const Entry& e) const {
+MemoryBackOff::Clock::duration MemoryBackOff::waitOf(const Entry& e) const {
     if (e.failures < m_free) return Clock::duration::zero();
     unsigned doublings = std::min(e.failures - m_free, 20u);
     auto wait = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1LL << doublings));
     return std::min<Clock::duration>(wait, m_maxWait);
 }
 
-void BackOff::prune(Clock::time_point now) {
-    if (m_entries.size() < kMaxKeys) return;
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (it->second.inFlight == 0 && now - it->second.last > m_forget) it = m_entries.erase(it);
-        else ++it;
-    }
+bool MemoryBackOff::mayTry(const std::string& key) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Entry* e = m_table.find(key);
+    if (!e) return true;
+    auto now = Clock::now();
+    if (current(*e, now) == 0) return true;
+    return now >= e->last + waitOf(*e);
 }
 
-bool BackOff::tryAttempt(const std::string& key) {
+void MemoryBackOff::failed(const std::string& key) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto now = Clock::now();
-    prune(now);
-    Entry& e = m_entries[key];
-    if (e.failures > 0 && now - e.last > m_forget) e.failures = 0;
-    if (e.failures > 0 && now < e.last + waitOf(e)) return false;
-    if (e.inFlight >= m_maxInFlight) return false;
-    ++e.inFlight;
-    return true;
+    // Held back means at least the free attempts failed and are not forgotten yet.
+    Entry* e = m_table.touch(key, [&](const Entry& old) { return current(old, now) >= m_free; });
+    // Every key the table holds is held back: this one goes uncounted rather than
+    // freeing one of them.
+    if (!e) return;
+    e->failures = current(*e, now) + 1;
+    e->last = now;
 }
 
-void BackOff::finished(const std::string& key, bool failed, bool clear) {
+void MemoryBackOff::succeeded(const std::string& key) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_entries.find(key);
-    if (it == m_entries.end()) return;
-    Entry& e = it->second;
-    if (e.inFlight > 0) --e.inFlight;
-    if (failed) {
-        ++e.failures;
-        e.last = Clock::now();
-    } else if (clear) {
-        e.failures = 0;
-    }
-    if (e.failures == 0 && e.inFlight == 0) m_entries.erase(it);
+    m_table.erase(key);
 }
 
-double BackOff::waitSeconds(const std::string& key) {
+unsigned MemoryBackOff::failures(const std::string& key) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_entries.find(key);
-    if (it == m_entries.end()) return 0;
-    auto left = it->second.last + waitOf(it->second) - Clock::now();
+    Entry* e = m_table.find(key);
+    return e ? current(*e, Clock::now()) : 0;
+}
+
+double MemoryBackOff::waitSeconds(const std::string& key) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Entry* e = m_table.find(key);
+    if (!e) return 0;
+    auto now = Clock::now();
+    if (current(*e, now) == 0) return 0;
+    auto left = e->last + waitOf(*e) - now;
     return left > Clock::duration::zero() ? std::chrono::duration<double>(left).count() : 0;
 }
 
-RateLimit::RateLimit(unsigned count, std::chrono::seconds window) : m_count(count), m_window(window) {}
+MemoryRateLimit::MemoryRateLimit(unsigned count, std::chrono::seconds window, std::size_t capacity)
+    : m_table(capacity), m_count(count), m_window(window) {}
 
-bool RateLimit::take(const std::string& key) {
+bool MemoryRateLimit::take(const std::string& key) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto now = Clock::now();
-    if (m_entries.size() >= kMaxKeys) {
-        for (auto it = m_entries.begin(); it != m_entries.end();) {
-            if (now - it->second.start > m_window) it = m_entries.erase(it);
-            else ++it;
-        }
-        if (m_entries.size() >= kMaxKeys) m_entries.clear();
+    auto used = [&](const Entry& e) { return now - e.start > m_window ? 0u : e.used; };
+    Entry* e = m_table.touch(key, [&](const Entry& old) { return used(old) >= m_count; });
+    // Full of keys that are used up: a new key is refused too, so that none of them is
+    // freed by making new ones.
+    if (!e) return false;
+    if (used(*e) == 0) {
+        e->used = 0;
+        e->start = now;
     }
-    Entry& e = m_entries[key];
-    if (e.used == 0 || now - e.start > m_window) {
-        e.used = 0;
-        e.start = now;
-    }
-    if (e.used >= m_count) return false;
-    ++e.used;
+    if (e->used >= m_count) return false;
+    ++e->used;
     return true;
+}
+
+MemoryRecentKeys::MemoryRecentKeys(std::chrono::seconds lifetime, std::size_t capacity)
+    : m_table(capacity), m_lifetime(lifetime) {}
+
+void MemoryRecentKeys::remember(const std::string& key) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (Entry* e = m_table.touch(key, [](const Entry&) { return false; })) e->seen = Clock::now();
+}
+
+bool MemoryRecentKeys::contains(const std::string& key) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Entry* e = m_table.find(key);
+    return e && Clock::now() - e->seen <= m_lifetime;
 }
 
 } // namespace server

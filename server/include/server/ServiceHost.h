@@ -24,6 +24,9 @@ public:
     // How many connections one client address may hold open at once (default 256);
     // more are closed as they arrive. Takes effect at the next start().
     void setMaxConnectionsPerAddress(unsigned count);
+    // How many connections may be open in all (default 16 384); near it the oldest idle or
+    // slow connections of the addresses holding most make room. Takes effect at the next start().
+    void setMaxConnections(unsigned count);
     // The folder of demonstration cards the build prepared (the app's assets "demo-cards"),
     // linked or copied into a new database's files; without it they are drawn at start.
     // Takes effect at the next start().

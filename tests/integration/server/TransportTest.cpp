@@ -1,69 +1,9 @@
 #include "ServerFixture.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "RawConnection.h"
 
 #include <chrono>
 #include <thread>
-
-namespace {
-
-// A plain TCP connection to the service, for what an HTTP client library will not send.
-class RawConnection {
-public:
-    explicit RawConnection(int port) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<std::uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~RawConnection() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    bool ok() const { return m_fd >= 0; }
-    void send(const std::string& bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    // Reads until the text contains `until`, the peer closes, or the time is up.
-    std::string read(const std::string& until, int timeoutMs) {
-        std::string out;
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (out.find(until) == std::string::npos) {
-            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
-            if (left <= 0) break;
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, left) <= 0) break;
-            char buffer[4096];
-            ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                m_closed = true;
-                break;
-            }
-            out.append(buffer, static_cast<std::size_t>(n));
-        }
-        return out;
-    }
-    bool closedByPeer() const { return m_closed; }
-
-private:
-    int m_fd = -1;
-    bool m_closed = false;
-};
-
-} // namespace
 
 using TransportTest = ServerFixture;
 
@@ -122,25 +62,63 @@ TEST_F(TransportTest, ExpectContinueGetsTheGoAheadAndTheBodyIsRead) {
     EXPECT_NE(answer.find("\"stat\":\"OK\""), std::string::npos) << answer;
 }
 
-TEST_F(TransportTest, ConnectionsPerAddressAreCapped) {
+TEST_F(TransportTest, AnAddressAtItsCapHasItsOldestIdleConnectionReplaced) {
     host->stop();
     host->setMaxConnectionsPerAddress(4);
     base = host->start("127.0.0.1", 0, dataDir);
     ASSERT_FALSE(base.empty());
     std::vector<std::unique_ptr<RawConnection>> held;
-    for (int i = 0; i < 4; ++i) held.push_back(std::make_unique<RawConnection>(host->port()));
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<RawConnection>(host->port()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // in order of age
+    }
+    // Another client behind the same address is served: the oldest idle one makes room.
     RawConnection extra(host->port());
     extra.send("GET /mem/support.html HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_EQ(extra.read("</html>", 3000), "");
-    EXPECT_TRUE(extra.closedByPeer());
-    // The held ones are served, and a slot that is given back can be taken again.
-    held[0]->send("GET /mem/support.html HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_NE(held[0]->read("</html>", 3000).find("200 OK"), std::string::npos);
-    held.pop_back();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    RawConnection later(host->port());
-    later.send("GET /mem/support.html HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_NE(later.read("</html>", 3000).find("200 OK"), std::string::npos);
+    EXPECT_NE(extra.read("</html>", 3000).find("200 OK"), std::string::npos);
+    held[0]->read("never", 1000);
+    EXPECT_TRUE(held[0]->closedByPeer());
+    // The others are still served.
+    held[1]->send("GET /mem/support.html HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_NE(held[1]->read("</html>", 3000).find("200 OK"), std::string::npos);
+}
+
+TEST_F(TransportTest, UnknownTransferCodingsAreRefused) {
+    std::string body = "4\r\nab=c\r\n0\r\n\r\n";
+    for (const std::string coding : {"xchunked", "gzip", "gzip, chunked", "chunked, gzip", "chunked, chunked", "identity"}) {
+        RawConnection c(host->port());
+        c.send("POST /mem/svcs/acct/checkUserNameExists.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: " + coding + "\r\n\r\n" + body);
+        std::string answer = c.read("}}", 3000);
+        EXPECT_TRUE(answer.rfind("HTTP/1.1 501", 0) == 0 || answer.rfind("HTTP/1.1 400", 0) == 0) << coding << " -> " << answer;
+    }
+    // Chunked alone is read.
+    RawConnection c(host->port());
+    std::string form = "email=a%40b.example";
+    c.send("POST /mem/svcs/acct/checkUserNameExists.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           std::string("13\r\n") + form + "\r\n0\r\n\r\n");
+    std::string answer = c.read("}", 3000);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+    EXPECT_NE(answer.find("\"stat\":\"OK\""), std::string::npos) << answer;
+}
+
+TEST_F(TransportTest, HtmlPagesForbidScriptsSniffingAndFraming) {
+    std::string alice = registerUser("alice");
+    std::string id = createEvent(alice);
+    Reply sent = post("invite/sendInvite.php?", "auth=" + alice + "&email=bob%40example.com&fca=true&rtype=evt&InvMgmtLvl=2"
+                                                "&InvType=1&EvtID=" + id + "&InvMessage=Come");
+    std::string hash = sent.json["invlst"]["invite"][0]["InvHash"].asString();
+    for (const std::string& path : std::vector<std::string>{"/mem/invitePage.php?ver=3&InvHash=" + hash, "/mem/invitePage.php?ver=3&InvHash=zz",
+                                                            "/mem/support.html", "/mem/svcs/print/cardForm.php"}) {
+        auto r = client->Get(path.c_str());
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->get_header_value("Content-Type").rfind("text/html", 0), 0u) << path;
+        std::string policy = r->get_header_value("Content-Security-Policy");
+        EXPECT_NE(policy.find("default-src 'none'"), std::string::npos) << path << ": " << policy;
+        EXPECT_EQ(policy.find("script-src"), std::string::npos) << path << ": " << policy;
+        EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << path << ": " << policy;
+        EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff") << path;
+        EXPECT_EQ(r->get_header_value("X-Frame-Options"), "DENY") << path;
+    }
 }
 
 TEST_F(TransportTest, MalformedAndUnknownRequestsGetAnErrorObject) {

@@ -1,0 +1,170 @@
+#include "ServerFixture.h"
+
+#include "RawConnection.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+// Attacks from other loopback addresses (127.0.0.2 and up), which the service sees as
+// other clients, while the user at 127.0.0.1 goes on as usual.
+using AbuseTest = ServerFixture;
+
+namespace {
+
+long residentKiB() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+std::string from(int n) { return "127.0." + std::to_string(n / 250) + "." + std::to_string(2 + n % 250); }
+
+} // namespace
+
+TEST_F(AbuseTest, AnUploadWithAStrangersAuthIsRefusedBeforeItsBodyIsRead) {
+    std::string auth = registerUser("alice");
+    RawConnection c(host->port(), "127.0.0.2");
+    c.send("POST /mem/svcs/images/uploadMemo.php?auth=" + std::string(64, 'f') +
+           "&rtype=evt&EvtID=20000000053 HTTP/1.1\r\nHost: x\r\nContent-Type: application/octet-stream\r\n"
+           "Content-Length: 16000000\r\n\r\n");
+    std::string answer = c.read("}}", 3000);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+    EXPECT_NE(answer.find("[ERR_AUTH]"), std::string::npos) << answer;
+    // The user's own upload still goes through whole.
+    EXPECT_EQ(upload("auth=" + auth + "&rtype=evt&EvtID=20000000053", jpeg(640, 480, 1)).stat(), "OK");
+}
+
+TEST_F(AbuseTest, LongBodiesThatStallWaitOnDiskNotInMemory) {
+    // Books carry their auth value in the body, so their bodies are read first: 40 of
+    // nearly 3 MiB from other clients, stalled before their end.
+    std::string auth = registerUser("alice");
+    long before = residentKiB();
+    std::vector<std::unique_ptr<RawConnection>> senders;
+    std::string chunk(2500 * 1024, 'x');
+    for (int i = 0; i < 40; ++i) {
+        auto c = std::make_unique<RawConnection>(host->port(), from(i));
+        ASSERT_TRUE(c->ok());
+        c->send("POST /mem/svcs/book/submitBookData.php HTTP/1.1\r\nHost: x\r\nContent-Length: 3000000\r\n\r\nEvtData=" + chunk);
+        senders.push_back(std::move(c));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    long grown = residentKiB() - before;
+    EXPECT_LT(grown, 40 * 1024) << "bodies held in memory: " << grown << " KiB";
+    // Meanwhile the user is served.
+    EXPECT_EQ(post("acct/retrieveAccountData.php?", "auth=" + auth).stat(), "OK");
+}
+
+TEST_F(AbuseTest, SlowBodiesFromAFewAddressesDoNotLockOthersOut) {
+    host->stop();
+    host->setMaxConnections(64);
+    base = host->start("127.0.0.1", 0, dataDir);
+    ASSERT_FALSE(base.empty());
+    client = std::make_unique<httplib::Client>("127.0.0.1", host->port());
+    std::string auth = registerUser("alice");
+    // Four addresses try to hold 40 slow bodies each: more than every slot.
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int a = 0; a < 4; ++a) {
+        for (int i = 0; i < 40; ++i) {
+            auto c = std::make_unique<RawConnection>(host->port(), "127.0.0." + std::to_string(2 + a));
+            c->send("POST /mem/svcs/acct/checkUserNameExists.php HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nemail=");
+            slow.push_back(std::move(c));
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int failed = 0;
+    for (int i = 0; i < 10; ++i) {
+        httplib::Client fresh("127.0.0.1", host->port());
+        fresh.set_read_timeout(5, 0);
+        auto r = fresh.Post((basePath + "acct/retrieveAccountData.php").c_str(), "auth=" + auth, "application/x-www-form-urlencoded");
+        failed += !r || parse(r->body)["stat"].asString() != "OK";
+    }
+    EXPECT_EQ(failed, 0);
+}
+
+TEST_F(AbuseTest, WrongPasswordsFromRotatingAddressesNeverRefuseTheRealUser) {
+    registerUser("alice");
+    const std::string right = "email=alice@example.com&pwhash=" + hashOf("pw-alice") + "&info=ei";
+    ASSERT_EQ(post("acct/userLogin.php?", right).stat(), "OK"); // the user's device logged in before
+    std::atomic<bool> stop{false};
+    std::atomic<int> guesses{0};
+    std::vector<std::thread> attackers;
+    for (int t = 0; t < 8; ++t) {
+        attackers.emplace_back([&, t] {
+            for (int n = 0; !stop; ++n) {
+                httplib::Client c("127.0.0.1", host->port());
+                c.set_interface(from(t * 1000 + n));
+                c.Post((basePath + "acct/userLogin.php").c_str(), "email=alice@example.com&pwhash=" + hashOf("guess") + "&info=ei",
+                       "application/x-www-form-urlencoded");
+                ++guesses;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<std::string> refused;
+    for (int i = 0; i < 4; ++i) {
+        Reply r = post("acct/userLogin.php?", right);
+        if (r.stat() != "OK") refused.push_back(r.body);
+    }
+    // A client that has never failed is not refused either, only kept waiting its turn.
+    httplib::Client newcomer("127.0.0.1", host->port());
+    newcomer.set_interface("127.0.9.9");
+    newcomer.set_read_timeout(30, 0);
+    auto r = newcomer.Post((basePath + "acct/userLogin.php").c_str(), right, "application/x-www-form-urlencoded");
+    if (!r || parse(r->body)["stat"].asString() != "OK") refused.push_back(r ? r->body : "no reply");
+    stop = true;
+    for (auto& a : attackers) a.join();
+    EXPECT_GT(guesses.load(), 8) << "the attack did not get going";
+    EXPECT_TRUE(refused.empty()) << refused.size() << " refused, e.g. " << refused.front();
+
+    // An attacking address that failed is itself held back, even with the right password.
+    httplib::Client attacker("127.0.0.1", host->port());
+    attacker.set_interface("127.0.8.8");
+    for (int i = 0; i < 5; ++i)
+        attacker.Post((basePath + "acct/userLogin.php").c_str(), "email=alice@example.com&pwhash=" + hashOf("no") + "&info=ei",
+                      "application/x-www-form-urlencoded");
+    auto held = attacker.Post((basePath + "acct/userLogin.php").c_str(), right, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(parse(held->body)["error"]["code"].asInt(), 429) << held->body;
+}
+
+TEST_F(AbuseTest, APasswordChangeEndsEveryOtherSession) {
+    std::string mine = registerUser("alice");
+    std::string stolen = post("acct/userLogin.php?", "email=alice@example.com&pwhash=" + hashOf("pw-alice") + "&info=ei").json["auth"].asString();
+    ASSERT_EQ(post("acct/retrieveAccountData.php?", "auth=" + stolen).stat(), "OK");
+    // Details alone end nothing.
+    std::string empty = hashOf("");
+    ASSERT_EQ(post("acct/updateAccount.php?", "auth=" + mine + "&fnam=A&lnam=&phne=&gndr=Gender&bday=&cpw=" + empty + "&npw=" + empty).stat(), "OK");
+    EXPECT_EQ(post("acct/retrieveAccountData.php?", "auth=" + stolen).stat(), "OK");
+    Reply change = post("acct/updateAccount.php?", "auth=" + mine + "&fnam=A&lnam=&phne=&gndr=Gender&bday=&cpw=" + hashOf("pw-alice") +
+                                                   "&npw=" + hashOf("new"));
+    ASSERT_EQ(change.stat(), "OK") << change.body;
+    EXPECT_EQ(post("acct/retrieveAccountData.php?", "auth=" + stolen).errtag(), "[ERR_AUTH]");
+    EXPECT_EQ(post("acct/retrieveAccountData.php?", "auth=" + mine).stat(), "OK") << "the session that changed it stays";
+}
+
+TEST_F(AbuseTest, RegistrationIsLimitedPerClientAddress) {
+    auto create = [&](const std::string& address, int n) {
+        httplib::Client c("127.0.0.1", host->port());
+        c.set_interface(address);
+        std::string name = "mass" + std::to_string(n);
+        auto r = c.Post((basePath + "acct/createAccount.php").c_str(),
+                        "id=0&uname=" + name + "&email=" + name + "%40example.com&pwhash=" + hashOf("pw") + "&info=i",
+                        "application/x-www-form-urlencoded");
+        return r ? parse(r->body) : Json::Value();
+    };
+    int made = 0;
+    Json::Value last;
+    for (int n = 0; n < 21; ++n) {
+        last = create("127.0.0.2", n);
+        made += last["stat"].asString() == "OK";
+    }
+    EXPECT_EQ(made, 20);
+    EXPECT_EQ(last["error"]["errtag"].asString(), "[ERR_LIMIT]");
+    EXPECT_EQ(last["error"]["code"].asInt(), 429);
+    EXPECT_EQ(create("127.0.0.3", 100)["stat"].asString(), "OK") << "another client is not held up";
+}

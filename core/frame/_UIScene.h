@@ -100,6 +100,9 @@ public:
     float smallMargin = 0;
 
 protected:
+    // Every navigation label within its own button, Home's to the right of its icon.
+    void fitNavBarLabels(engine::Size buttonSize, float homeTextLeft);
+
     engine::WeakPtr<Button> mainButton;
     std::vector<engine::WeakPtr<Button>> backButtons;
     bool withBackgroundFlag = false;

@@ -7,6 +7,7 @@
 #include "widgets/TextField.h"
 
 #include "engine/base/Clock.h"
+#include "engine/base/FrameProfile.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/event/Clipboard.h"
@@ -211,6 +212,11 @@ std::vector<std::string> AutomationDriver::tokenize(const std::string& line, std
 void AutomationDriver::frame() {
     engine::Clock::advance(kFrame);
     Director::getInstance().mainLoop();
+    // Profiled runs count each frame for the screen it ended on.
+    if (engine::FrameProfile::isEnabled()) {
+        _UIScene* active = SceneManager::getActiveScene();
+        engine::FrameProfile::noteScreen(active ? sceneTypeName(active->sceneType) : "none");
+    }
 }
 
 void AutomationDriver::wait(double seconds) {

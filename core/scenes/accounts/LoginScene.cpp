@@ -216,6 +216,12 @@ void LoginScene::resetPassword(IButton*) {
         [this](ResponsePackage package) { passwordResetResponse(package); }, "Resetting Password", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
+bool LoginScene::isResetLimit(const ResponsePackage& package) {
+    const Json::Value* error = AccountJson::member(package.value, "error");
+    const Json::Value* tag = error ? AccountJson::member(*error, "errtag") : nullptr;
+    return tag && Utils::isEqual(AccountJson::text(*tag), "[ERR_LIMIT]");
+}
+
 void LoginScene::passwordResetResponse(const ResponsePackage& package) {
     if (!alive) return;
     std::string stat = package.value.isObject() ? AccountJson::text(package.value["stat"]) : "";
@@ -223,6 +229,10 @@ void LoginScene::passwordResetResponse(const ResponsePackage& package) {
         UIMessageBox::createMessageBox(
             nullptr, "Password Reset",
             "An email has been sent to " + resetEmail + " with your newly reset password.", 1, "Okay");
+    else if (isResetLimit(package))
+        UIMessageBox::createMessageBox(nullptr, "Too Many Resets",
+                                       "Too many password resets were asked for.\nPlease try again later.", 1,
+                                       "Okay");
     else if (Utils::isEqual(stat, "FAIL"))
         UIMessageBox::createMessageBox(nullptr, "Incorrect Email",
                                        "No account was found with this email address.\nPlease try again.", 1,

@@ -82,12 +82,6 @@ void BillingInfoScene::didVerifyAddress(bool valid, Address suggested) {
     SceneManager::changeToScene(summary.get(), TRANSITION_SLIDE_RIGHT, false);
 }
 
-bool BillingInfoScene::messageBoxOptionClicked(UIMessageBox* box, const std::string& option) {
-    if (box && Utils::isEqual(box->getTitle(), unrecognizedTitle()) && Utils::isEqual(option, "Use Suggested"))
-        useSuggestedAddress();
-    return true;
-}
-
 void BillingInfoScene::backPushed(IButton*) {
     engine::RefPtr<BillingInfoScene> protector(this);
     releaseHold();

@@ -185,8 +185,15 @@ void CheckoutForm::displaySuggestedAddress(const Address& address) {
     TextLabel::create(content.get(), Vec2(area.width / 2, 0.01f * H + boxSize.height / 2),
                       Rules::suggestedAddressText(address), Size(0.95f * area.width, 0.9f * boxSize.height), kWhite,
                       0.022f * H, Vec2(0.5f, 0.5f), kFont, false);
-    UIMessageBox::createMessageBox(this, unrecognizedTitle(), content.get(), 2, "Edit Address", "Use Suggested");
+    auto question =
+        UIMessageBox::createMessageBox(this, unrecognizedTitle(), content.get(), 2, "Edit Address", "Use Suggested");
+    question->setAnswerHandler([this](UIMessageBox*, const std::string& option) {
+        if (Utils::isEqual(option, "Use Suggested")) useSuggestedAddress();
+        return true;
+    });
 }
+
+bool CheckoutForm::messageBoxOptionClicked(UIMessageBox*, const std::string&) { return true; }
 
 void CheckoutForm::useSuggestedAddress() {
     const Address merged = Rules::withSuggestion(addressFromFields(), suggestedAddress);

@@ -54,12 +54,6 @@ void PurchaseScene::didGetShippingMethod(ShippingMethod method) {
     SceneManager::changeToScene(billing.get(), TRANSITION_SLIDE_RIGHT, false);
 }
 
-bool PurchaseScene::messageBoxOptionClicked(UIMessageBox* box, const std::string& option) {
-    if (box && Utils::isEqual(box->getTitle(), unrecognizedTitle()) && Utils::isEqual(option, "Use Suggested"))
-        useSuggestedAddress();
-    return true;
-}
-
 void PurchaseScene::backPushed(IButton*) {
     engine::RefPtr<PurchaseScene> protector(this);
     releaseHold();

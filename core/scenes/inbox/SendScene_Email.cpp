@@ -2,6 +2,7 @@
 
 #include "frame/Globals.h"
 #include "frame/SceneManager.h"
+#include "scenes/accounts/AccountJson.h"
 #include "scenes/capture/CameraSceneEvent.h"
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
@@ -60,6 +61,10 @@ void SendScene_Email::findUser(const std::string& email) {
 }
 
 void SendScene_Email::foundUser(ResponsePackage reply) {
+    if (AccountJson::isTransportFailure(reply)) {
+        displayNetworkErrorMsg("");
+        return;
+    }
     const Json::Value& value = reply.value;
     // The name check answers "FAIL" when the address is taken, i.e. the user exists.
     bool found = reply.error == REQUEST_ERROR_NONE && value.isObject() && !value.empty() && value.isMember("stat") &&

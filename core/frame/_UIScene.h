@@ -93,6 +93,9 @@ public:
     float smallMargin = 0;
 
 protected:
+    // Every navigation label within its own button, Home's to the right of its icon.
+    void fitNavBarLabels(engine::Size buttonSize, float homeTextLeft);
+
     bool withBackgroundFlag = false;
     bool withTitleBarFlag = false;
     bool withBackButtonFlag = false;

@@ -10,15 +10,16 @@ inline void fitOneLine(TextLabel* label, float fontSize, float room) {
     if (!inner) return;
     inner->setFontSize(fontSize);
     float width = inner->getTextSize().width;
-    if (width <= room || width <= 0) return;
     // Glyph widths do not scale exactly with the size: step down until it fits.
-    for (float size = std::floor(fontSize * room / width); size >= 4; --size) {
-        inner->setFontSize(size);
-        if (inner->getTextSize().width <= room) break;
+    if (width > room && width > 0) {
+        for (float size = std::floor(fontSize * room / width); size >= 4; --size) {
+            inner->setFontSize(size);
+            if (inner->getTextSize().width <= room) break;
+        }
     }
-    // The label takes the smaller text's size, so that its anchor (a right-aligned address)
+    // The label takes its text's size, so that its anchor (a right-aligned address)
     // still places the text itself.
-    engine::Size shrunk = inner->getContentSize();
-    label->setContentSize(shrunk);
-    label->setSize(shrunk);
+    engine::Size fitted = inner->getContentSize();
+    label->setContentSize(fitted);
+    label->setSize(fitted);
 }

@@ -143,6 +143,10 @@ public:
     ReorderList* eventGrid = nullptr;
     TextLabel* noImagesLabel = nullptr;
     bool detailsOpen = false;
+    // The image grid's top and height with the details panel shut, and its rows shut and open.
+    float gridTop = 0, gridHeight = 0;
+    static constexpr int kGridRows = 4;
+    static constexpr int kGridRowsUnderDetails = 3;
     bool detailsMoving = false;
     float detailsHeight = 0;
 
@@ -152,6 +156,7 @@ private:
     void buildDetailsPanel();
     void buildTiles();
     void buildEventGrid();
+    void makeEventGrid(int rows, float top, float height);
     void wireParts();
     void addEventGridCells(int count);
     void removeEventGridCell(int position);

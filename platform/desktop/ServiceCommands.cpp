@@ -146,7 +146,7 @@ std::optional<std::string> ServiceCommands::execute(const std::vector<std::strin
     if (cmd == "queue") {
         // As the platform leaves a card for the upload queue: the file's bytes under a pending-upload name.
         if (w.size() != 3 || !quoted(1)) return std::string("expected: queue \"NAME\" FILE");
-        std::string name = substitute(text(1));
+        std::string name = text(1);
         if (name.rfind("PendingUpload_", 0) != 0 || name.find('/') != std::string::npos)
             return "not a pending-upload file name: " + name;
         std::string file = quoted(2) ? text(2) : w[2];

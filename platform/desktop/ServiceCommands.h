@@ -11,7 +11,7 @@
 //   request "PATH" "BODY"      POST under the service's base address; $AUTH is the session's auth value
 //   upload "PATH" FILE         the file's bytes as the body; PATH carries the parameters
 //   queue "NAME" FILE          leaves the file in the writable folder as the pending upload NAME
-//                              (NAME reads $AUTH and kept values), as the platform queues a card
+//                              as the platform queues a card
 //   expect-reply "TEXT"        the last reply contains TEXT (expect-reply-not: does not)
 //   keep NAME "KEY"            NAME takes the text of the first "KEY":"..." of the last reply;
 //                              the driver fills in $NAME and ${NAME} before a command runs

@@ -14,6 +14,8 @@ struct ServiceHost::Impl {
     std::unique_ptr<HttpServer> http;
     HttpServer::Limits limits;
     std::string preparedCardFolder;
+    std::string database;
+    std::string filesFolder;
     int port = 0;
     std::string host;
     mutable std::mutex mutex;
@@ -31,10 +33,19 @@ void ServiceHost::setMaxConnections(unsigned count) { m_impl->limits.maxConnecti
 
 void ServiceHost::setPreparedCardFolder(const std::string& folder) { m_impl->preparedCardFolder = folder; }
 
+void ServiceHost::setDatabase(const std::string& location) { m_impl->database = location; }
+
+void ServiceHost::setFilesFolder(const std::string& folder) { m_impl->filesFolder = folder; }
+
+void ServiceHost::setTrustedProxies(std::vector<std::string> addresses) {
+    m_impl->limits.trustedProxies = std::move(addresses);
+}
+
 std::string ServiceHost::start(const std::string& host, int port, const std::string& dataDir) {
     stop();
     try {
-        m_impl->service = std::make_unique<Service>(dataDir, m_impl->preparedCardFolder);
+        m_impl->service = std::make_unique<Service>(
+            Service::Options{dataDir, m_impl->database, m_impl->filesFolder, m_impl->preparedCardFolder});
     } catch (const std::exception& e) {
         ServerLog::error(std::string("cannot open the data folder: ") + e.what());
         return std::string();

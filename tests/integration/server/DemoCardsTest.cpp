@@ -1,6 +1,6 @@
 // The demonstration cards: prepared once by the build, linked or copied into new databases,
 // drawn at start only when the prepared ones are not all there.
-#include "Database.h"
+#include "SqliteDatabase.h"
 #include "DemoContent.h"
 #include "FileStore.h"
 #include "Schema.h"
@@ -29,7 +29,7 @@ std::vector<std::string> seededCards(const std::string& preparedFolder, std::vec
     std::vector<std::string> cards;
     {
         server::FileStore files(dir);
-        server::Database db(dir + "/service.db");
+        server::SqliteDatabase db(dir + "/service.db");
         server::Schema::migrate(db);
         server::DemoContent::seed(db, files, preparedFolder);
         server::DemoContent::seed(db, files, preparedFolder); // a seeded event is left alone

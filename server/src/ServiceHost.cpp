@@ -16,6 +16,7 @@ struct ServiceHost::Impl {
     std::string preparedCardFolder;
     std::string database;
     std::string filesFolder;
+    std::string publicAddress;
     int port = 0;
     std::string host;
     mutable std::mutex mutex;
@@ -36,6 +37,11 @@ void ServiceHost::setPreparedCardFolder(const std::string& folder) { m_impl->pre
 void ServiceHost::setDatabase(const std::string& location) { m_impl->database = location; }
 
 void ServiceHost::setFilesFolder(const std::string& folder) { m_impl->filesFolder = folder; }
+
+void ServiceHost::setPublicAddress(const std::string& address) {
+    m_impl->publicAddress = address;
+    while (!m_impl->publicAddress.empty() && m_impl->publicAddress.back() == '/') m_impl->publicAddress.pop_back();
+}
 
 void ServiceHost::setTrustedProxies(std::vector<std::string> addresses) {
     m_impl->limits.trustedProxies = std::move(addresses);
@@ -70,7 +76,8 @@ std::string ServiceHost::start(const std::string& host, int port, const std::str
     m_impl->host = host;
     std::string hostPart = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     if (host == "0.0.0.0") hostPart = "127.0.0.1";
-    std::string root = "http://" + hostPart + ":" + std::to_string(bound) + "/mem/";
+    std::string root = m_impl->publicAddress.empty() ? "http://" + hostPart + ":" + std::to_string(bound) + "/mem/"
+                                                     : m_impl->publicAddress + "/mem/";
     m_impl->service->setUrls({root + "svcs/", root, root + "pics/"});
     m_impl->service->startBackgroundWork();
     // Listening already: a request sent as soon as start() returns waits in the backlog.

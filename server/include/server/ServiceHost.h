@@ -41,6 +41,10 @@ public:
     // Peer addresses (a proxy in front of the service) whose X-Forwarded-For names the
     // client. Takes effect at the next start().
     void setTrustedProxies(std::vector<std::string> addresses);
+    // The address clients reach the service at, e.g. "http://127.0.0.1:8080" for a proxy in
+    // front of several processes ("" for the listening address); the addresses in replies
+    // (book pages, pictures, links) are made from it. Takes effect at the next start().
+    void setPublicAddress(const std::string& address);
     // Stops serving and waits for running requests and the book renderer. Safe to repeat.
     void stop();
 

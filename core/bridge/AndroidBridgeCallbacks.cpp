@@ -159,7 +159,8 @@ void AndroidBridge::deliverPicture(bool camera, bool success) {
 
 void AndroidBridge::deliverEmailResult(bool success, const std::string& message) {
     PlatformBridge* bridge = PlatformBridge::existingInstance();
-    if (bridge && bridge->emailDelegate) bridge->emailDelegate->didSendEmail(success, message, "");
+    // On failure the platform's message is the reason, which the screens read as the error text.
+    if (bridge && bridge->emailDelegate) bridge->emailDelegate->didSendEmail(success, message, success ? "" : message);
 }
 
 void AndroidBridge::deliverFTPResult(bool success, const std::string& path) {

@@ -13,7 +13,9 @@ struct StateEntry {
     const char* code;
 };
 
-// Spellings and order are what the service and stored addresses use (first match wins).
+// First match wins. The print partner takes only two-letter codes, so the district is "DC"; the
+// older spellings stored addresses may hold ("Conneticut", "D.C.") are still read, after the rows
+// that give the names and codes shown and sent today.
 const StateEntry kStates[] = {
     {"Alabama", "AL"},
     {"Alaska", "AK"},
@@ -21,9 +23,9 @@ const StateEntry kStates[] = {
     {"Arkansas", "AR"},
     {"California", "CA"},
     {"Colorado", "CO"},
-    {"Conneticut", "CT"},
+    {"Connecticut", "CT"},
     {"Delaware", "DE"},
-    {"District of Columbia", "D.C."},
+    {"District of Columbia", "DC"},
     {"Florida", "FL"},
     {"Georgia", "GA"},
     {"Hawaii", "HI"},
@@ -66,6 +68,8 @@ const StateEntry kStates[] = {
     {"West Virginia", "WV"},
     {"Wisconsin", "WI"},
     {"Wyoming", "WY"},
+    {"Conneticut", "CT"},
+    {"District of Columbia", "D.C."},
 };
 
 } // namespace

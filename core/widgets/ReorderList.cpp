@@ -62,11 +62,13 @@ RefPtr<ReorderList> ReorderList::create(Node* parent, Vec2 position, Size s, int
 
     list->setAnchorPoint(anchor);
     list->setPosition(position);
+    ReorderList* self = list.get();
+    Director::getInstance().setWheelHandler(self, [self](Vec2 delta) { return self->scrollByWheel(delta); });
     if (parent) parent->addChild(list.get());
     return list;
 }
 
-ReorderList::~ReorderList() = default;
+ReorderList::~ReorderList() { Director::getInstance().setWheelHandler(this, nullptr); }
 
 void ReorderList::onEnter() {
     Node::onEnter();

@@ -58,6 +58,9 @@ public:
 
     void snapToGrid(int target);
     void snapToIndex(int i);
+    // The mouse wheel over the grid: every half cell of wheel travel moves it a row (a column)
+    // on, gliding there as a snap does, within the rows a drag can reach.
+    bool scrollByWheel(engine::Vec2 delta);
     int getCurrentSnapIndex() const;
     bool isSnapping() const { return snapping; }
     bool isSnapped() const { return snapped; }
@@ -153,6 +156,7 @@ private:
     float lastFrameTime = 0;
     bool snapping = false, snapped = false;
     int snapTarget = 0;
+    float wheelPending = 0; // wheel travel not yet turned into a row
     int snapFrames = 10, snapFrameCounter = 0;
     Button* scrollbarTrack = nullptr;
     Button* scrollbarThumb = nullptr;

@@ -151,6 +151,33 @@ void ReorderList::snapToIndex(int i) {
     snapToGrid(i);
 }
 
+bool ReorderList::scrollByWheel(Vec2 delta) {
+    if (draggedButton) return true; // a button being carried keeps the grid where it is
+    bool vertical = direction == ScrollDirection::Vertical;
+    // Towards later rows: the content moving up, or left; a plain wheel turns a sideways tray.
+    float travel = vertical ? delta.y : -(delta.x != 0 ? delta.x : -delta.y);
+    if (!moreEntriesThanCells()) return true;
+    wheelPending += travel;
+    float half = cellLength() / 2;
+    if (half <= 0 || std::fabs(wheelPending) < half) return true;
+    int lines = static_cast<int>(std::fabs(wheelPending) / half + 1) / 2;
+    lines = std::max(lines, 1);
+    int step = wheelPending > 0 ? lines : -lines;
+    wheelPending -= static_cast<float>(step) * cellLength();
+    int from = snapping ? snapTarget : getCurrentSnapIndex();
+    int lastLine = std::max(0, static_cast<int>(entryLines()) - visibleLines());
+    int target = std::clamp(from + step, 0, lastLine);
+    if (target == from && !snapping) {
+        wheelPending = 0; // at the end: nothing builds up against the edge
+        return true;
+    }
+    velocity() = 0;
+    touchEnded = true;
+    snapping = false; // a glide under way turns to the new row from where it is
+    snapToIndex(target);
+    return true;
+}
+
 int ReorderList::getCurrentSnapIndex() const {
     if (cellLength() <= 0) return 0;
     int index = static_cast<int>(std::fabs(getScrollOffset() / cellLength()));

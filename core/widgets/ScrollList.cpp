@@ -59,6 +59,8 @@ RefPtr<ScrollList> ScrollList::create(Node* parent, Vec2 position, Size s, Vec2 
     list->contentNode = content.get();
 
     list->scheduleUpdate();
+    ScrollList* self = list.get();
+    Director::getInstance().setWheelHandler(self, [self](Vec2 delta) { return self->scrollByWheel(delta); });
     list->built = true;
     if (parent) parent->addChild(list.get());
     return list;
@@ -182,6 +184,16 @@ void ScrollList::onSwipe(Vec2 delta, bool ended, Vec2, Vec2) {
     else if (delta.y > 0) pastEdge = fits ? top > visibleHeight : bottom > 0;
     if (pastEdge) velocity /= 4;
     moveContentVertically(velocity);
+}
+
+ScrollList::~ScrollList() { Director::getInstance().setWheelHandler(this, nullptr); }
+
+bool ScrollList::scrollByWheel(Vec2 delta) {
+    if (delta.y == 0) return true;
+    // A drag by delta that ends at once without a fling: the edges pull back as after a drag.
+    onSwipe(Vec2(0, delta.y), false, Vec2(), Vec2());
+    onSwipe(Vec2(0, -velocity), true, Vec2(), Vec2());
+    return true;
 }
 
 void ScrollList::update(float) {

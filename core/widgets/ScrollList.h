@@ -23,6 +23,8 @@ class SwipeGestureRecognizer;
 // Choosing an item reports it and closes the list.
 class ScrollList : public MySprite, public DataNode, public SwipeGestureRecognizerDelegate {
 public:
+    // The mouse wheel over the list: moves it as a drag by delta would, without a fling.
+    bool scrollByWheel(engine::Vec2 delta);
     using ItemChosenCallback = std::function<void(ScrollList*, IButton*)>;
 
     static engine::RefPtr<ScrollList> create(engine::Node* parent, engine::Vec2 position, engine::Size size,
@@ -74,6 +76,7 @@ public:
 
 protected:
     ScrollList() = default;
+    ~ScrollList() override;
 
 private:
     void restackItems();

@@ -36,6 +36,8 @@ public:
     void Brighten();
     void setEnabled(bool on);
     bool isEnabled() const { return enabled; }
+    // Tab passes over a disabled field.
+    bool acceptsFocus() const override { return enabled && EditBox::acceptsFocus(); }
     bool isPressed() const { return pressed; }
     void setInputChangedCallback(Callback callback) { inputChangedCallback = std::move(callback); }
     void setInputCompleteCallback(Callback callback) { inputCompleteCallback = std::move(callback); }

@@ -2,6 +2,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/base/Log.h"
+#include "engine/event/Clipboard.h"
 #include "engine/render/GL.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderProgram.h"
@@ -18,7 +19,7 @@ namespace engine {
 namespace {
 // SDL is loaded when the first window is made: a headless run never maps it nor the many
 // libraries it pulls in (X11, Wayland, audio), which cost start-up time in the dynamic linker.
-#define ZEDEZADA_SDL_FUNCTIONS(X) X(CreateWindow) X(DestroyWindow) X(GL_CreateContext) X(GL_DeleteContext) X(GL_GetDrawableSize) X(GL_MakeCurrent) X(GL_SetAttribute) X(GL_SetSwapInterval) X(GL_SwapWindow) X(GetDisplayBounds) X(GetDisplayUsableBounds) X(GetError) X(GetWindowBordersSize) X(GetWindowDisplayIndex) X(GetWindowSize) X(Init) X(PollEvent) X(Quit) X(SetHint) X(SetWindowPosition) X(SetWindowSize) X(StartTextInput) X(free)
+#define ZEDEZADA_SDL_FUNCTIONS(X) X(CreateWindow) X(DestroyWindow) X(GL_CreateContext) X(GL_DeleteContext) X(GL_GetDrawableSize) X(GL_MakeCurrent) X(GL_SetAttribute) X(GL_SetSwapInterval) X(GL_SwapWindow) X(GetDisplayBounds) X(GetDisplayUsableBounds) X(GetError) X(GetWindowBordersSize) X(GetWindowDisplayIndex) X(GetWindowSize) X(Init) X(PollEvent) X(Quit) X(SetHint) X(SetWindowPosition) X(SetWindowSize) X(StartTextInput) X(free) X(GetClipboardText) X(SetClipboardText) X(CreateSystemCursor) X(SetCursor) X(FreeCursor)
 struct SdlApi {
 #define ZEDEZADA_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;
     ZEDEZADA_SDL_FUNCTIONS(ZEDEZADA_SDL_POINTER)
@@ -153,6 +154,15 @@ Result<std::unique_ptr<SdlWindowContext>> SdlWindowContext::create(const std::st
     if (!result->allocateSurface(width, height)) return R::failure("the window's surface framebuffer is incomplete");
     result->updateScaling();
     sdl->StartTextInput();
+    // Copy and paste reach the desktop's clipboard.
+    Clipboard::setBackend(
+        [] {
+            char* text = sdl->GetClipboardText();
+            std::string copy = text ? text : "";
+            if (text) sdl->free(text);
+            return copy;
+        },
+        [](const std::string& text) { sdl->SetClipboardText(text.c_str()); });
     return R(std::move(result));
 }
 
@@ -164,6 +174,9 @@ SdlWindowContext::~SdlWindowContext() {
         if (m_quadBuffer) glDeleteBuffers(1, &m_quadBuffer);
     }
     Renderer::setHasContext(false);
+    Clipboard::setBackend(nullptr, nullptr);
+    if (m_handCursor) sdl->FreeCursor(static_cast<SDL_Cursor*>(m_handCursor));
+    if (m_arrowCursor) sdl->FreeCursor(static_cast<SDL_Cursor*>(m_arrowCursor));
     if (m_context) sdl->GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
     if (m_window) sdl->DestroyWindow(sdlWindow(m_window));
     sdl->Quit();
@@ -303,6 +316,16 @@ bool SdlWindowContext::touchPoint(int x, int y, Vec2& out) const {
     return m_scaling.toSurface(Vec2(static_cast<float>(x), static_cast<float>(y)), out);
 }
 
+void SdlWindowContext::updatePointer(bool hand) {
+    if (hand == m_handShown) return;
+    if (!m_handCursor) m_handCursor = sdl->CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    if (!m_arrowCursor) m_arrowCursor = sdl->CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    void* cursor = hand ? m_handCursor : m_arrowCursor;
+    if (!cursor) return;
+    sdl->SetCursor(static_cast<SDL_Cursor*>(cursor));
+    m_handShown = hand;
+}
+
 bool SdlWindowContext::pumpEvents(Application* application) {
     auto& director = Director::getInstance();
     SDL_Event e;
@@ -321,6 +344,8 @@ bool SdlWindowContext::pumpEvents(Application* application) {
             if (m_mouseDown) {
                 touchPoint(e.motion.x, e.motion.y, p);
                 director.getTouchDispatcher().touchMoved(0, p);
+            } else {
+                updatePointer(touchPoint(e.motion.x, e.motion.y, p) && director.takesTapsAt(p));
             }
             break;
         case SDL_MOUSEBUTTONUP:
@@ -338,12 +363,44 @@ bool SdlWindowContext::pumpEvents(Application* application) {
             }
             break;
         case SDL_TEXTINPUT: director.handleTextInput(e.text.text); break;
-        case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) director.handleKey(KeyCode::Return);
-            else if (e.key.keysym.sym == SDLK_BACKSPACE) director.handleKey(KeyCode::Backspace);
-            else if (e.key.keysym.sym == SDLK_ESCAPE) director.handleKey(KeyCode::Escape);
-            else if (e.key.keysym.sym == SDLK_F12) m_screenshotRequested = true;
+        case SDL_KEYDOWN: {
+            if (e.key.keysym.sym == SDLK_F12) {
+                m_screenshotRequested = true;
+                break;
+            }
+            KeyModifiers modifiers;
+            modifiers.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+            modifiers.control = (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+            KeyCode key = KeyCode::Other;
+            switch (e.key.keysym.sym) {
+            case SDLK_RETURN: case SDLK_KP_ENTER: key = KeyCode::Return; break;
+            case SDLK_BACKSPACE: key = KeyCode::Backspace; break;
+            case SDLK_ESCAPE: key = KeyCode::Escape; break;
+            case SDLK_TAB: key = KeyCode::Tab; break;
+            case SDLK_LEFT: key = KeyCode::Left; break;
+            case SDLK_RIGHT: key = KeyCode::Right; break;
+            case SDLK_HOME: key = KeyCode::Home; break;
+            case SDLK_END: key = KeyCode::End; break;
+            case SDLK_DELETE: key = KeyCode::Delete; break;
+            case SDLK_a: key = KeyCode::A; break;
+            case SDLK_c: key = KeyCode::C; break;
+            case SDLK_x: key = KeyCode::X; break;
+            case SDLK_v: key = KeyCode::V; break;
+            default: break;
+            }
+            // Letters only count with Ctrl: typed, they arrive as text.
+            bool letter = key == KeyCode::A || key == KeyCode::C || key == KeyCode::X || key == KeyCode::V;
+            if (key != KeyCode::Other && (!letter || modifiers.control)) director.handleKey(key, modifiers);
             break;
+        }
+        case SDL_MOUSEWHEEL: {
+            // Towards the user (negative y) shows what lies further down. Touchpads give
+            // fractions of notches.
+            float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            Vec2 delta = director.wheelDelta(e.wheel.preciseX * flip, -e.wheel.preciseY * flip);
+            if (touchPoint(e.wheel.mouseX, e.wheel.mouseY, p)) director.handleWheel(p, delta);
+            break;
+        }
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 // The surface keeps its size: only the picture's scale changes.

@@ -15,7 +15,9 @@ class Application;
 // window shows scaled to fit, keeping its aspect: at first so that the window fits the usable
 // area of the display it opens on (or at a given scale), then at whatever size the user gives
 // the window. High-density displays get the picture at their full pixel count. The mouse acts
-// as one finger, its position mapped back to surface coordinates (bottom-left origin).
+// as one finger, its position mapped back to surface coordinates (bottom-left origin); the
+// wheel and a touchpad's two-finger scroll scroll what is under the pointer, and the pointer
+// is a hand over what takes taps. Copy and paste use the desktop's clipboard.
 class SdlWindowContext : public GraphicsContext {
 public:
     // `windowScale` 0 = fit the display; otherwise desktop units per surface pixel.
@@ -52,6 +54,8 @@ private:
     void updateScaling();
     void present();
     bool touchPoint(int x, int y, Vec2& out) const;
+    // The hand over things that take taps, the arrow elsewhere.
+    void updatePointer(bool hand);
 
     void* m_window = nullptr;
     void* m_context = nullptr;
@@ -62,6 +66,9 @@ private:
     WindowScaling m_scaling;
     bool m_mouseDown = false;
     bool m_screenshotRequested = false;
+    void* m_handCursor = nullptr;
+    void* m_arrowCursor = nullptr;
+    bool m_handShown = false;
 };
 
 } // namespace engine

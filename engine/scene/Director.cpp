@@ -13,6 +13,8 @@
 #include "engine/scene/TransitionSlideIn.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -323,16 +325,129 @@ void Director::handleTextInput(const std::string& utf8) {
     if (m_focusedEditBox) m_focusedEditBox->insertText(utf8);
 }
 
-void Director::handleKey(KeyCode key) {
-    if (!m_focusedEditBox) return;
+void Director::handleKey(KeyCode key, KeyModifiers modifiers) {
     FrameProfile::InputScope timed;
+    if (key == KeyCode::Tab) {
+        focusNextEditBox(!modifiers.shift);
+        return;
+    }
+    if (!m_focusedEditBox) {
+        if (onKey) onKey(key, modifiers);
+        return;
+    }
     RefPtr<EditBox> box(m_focusedEditBox);
+    using Move = EditBox::CaretMove;
     switch (key) {
-    case KeyCode::Return: box->returnPressed(); break;
+    case KeyCode::Return: {
+        auto fields = focusableEditBoxes();
+        bool last = !fields.empty() && fields.back() == box.get();
+        box->returnPressed();
+        if (last && onKey) onKey(key, modifiers);
+        break;
+    }
     case KeyCode::Backspace: box->deleteBackward(); break;
+    case KeyCode::Delete: box->deleteForward(); break;
     case KeyCode::Escape: box->closeKeyboard(); break;
+    case KeyCode::Left: box->moveCaret(Move::Left, modifiers.shift); break;
+    case KeyCode::Right: box->moveCaret(Move::Right, modifiers.shift); break;
+    case KeyCode::Home: box->moveCaret(Move::Home, modifiers.shift); break;
+    case KeyCode::End: box->moveCaret(Move::End, modifiers.shift); break;
+    case KeyCode::A:
+        if (modifiers.control) box->selectAll();
+        break;
+    case KeyCode::C:
+        if (modifiers.control) box->copySelection();
+        break;
+    case KeyCode::X:
+        if (modifiers.control) box->cutSelection();
+        break;
+    case KeyCode::V:
+        if (modifiers.control) box->paste();
+        break;
+    case KeyCode::Tab:
     case KeyCode::Other: break;
     }
+}
+
+void Director::setWheelHandler(Node* node, WheelHandler handler) {
+    auto it = std::find_if(m_wheelHandlers.begin(), m_wheelHandlers.end(), [&](const auto& e) { return e.first == node; });
+    if (it != m_wheelHandlers.end()) m_wheelHandlers.erase(it);
+    if (node && handler) m_wheelHandlers.emplace_back(node, std::move(handler));
+}
+
+void Director::handleWheel(Vec2 at, Vec2 delta) {
+    if (!m_runningScene || m_wheelHandlers.empty() || (delta.x == 0 && delta.y == 0)) return;
+    FrameProfile::InputScope timed;
+    // Drawing order of the running tree (children with negative z, the node, the rest); the
+    // topmost shown handler whose node covers the point is asked first.
+    std::vector<Node*> drawn;
+    std::function<void(Node*)> walk = [&](Node* n) {
+        if (!n->isVisible()) return;
+        n->sortAllChildren();
+        const auto& children = n->getChildren();
+        size_t i = 0;
+        for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) walk(children[i].get());
+        drawn.push_back(n);
+        for (; i < children.size(); ++i) walk(children[i].get());
+    };
+    walk(m_runningScene.get());
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        Node* node = *it;
+        auto handler = std::find_if(m_wheelHandlers.begin(), m_wheelHandlers.end(),
+                                    [&](const auto& e) { return e.first == node; });
+        if (handler == m_wheelHandlers.end()) continue;
+        Size size = node->getContentSize();
+        Rect box = node->getNodeToWorldTransform().applyToRect(Rect(0, 0, size.width, size.height));
+        if (!box.containsPoint(at)) continue;
+        RefPtr<Node> protector(node);
+        WheelHandler take = handler->second; // the handler may replace itself
+        if (take(delta)) return;
+    }
+}
+
+std::vector<EditBox*> Director::focusableEditBoxes() const {
+    struct Found {
+        EditBox* box;
+        Rect rect;
+    };
+    std::vector<Found> found;
+    std::vector<Node*> stack;
+    if (m_runningScene) stack.push_back(m_runningScene.get());
+    while (!stack.empty()) {
+        Node* node = stack.back();
+        stack.pop_back();
+        if (!node->isVisible()) continue;
+        if (auto* box = dynamic_cast<EditBox*>(node); box && box->acceptsFocus()) {
+            Size size = box->getContentSize();
+            found.push_back({box, box->getNodeToWorldTransform().applyToRect(Rect(0, 0, size.width, size.height))});
+        }
+        const auto& children = node->getChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        float ta = std::round(a.rect.getMaxY()), tb = std::round(b.rect.getMaxY());
+        if (ta != tb) return ta > tb;
+        return a.rect.getMinX() < b.rect.getMinX();
+    });
+    std::vector<EditBox*> boxes;
+    for (const auto& f : found) boxes.push_back(f.box);
+    return boxes;
+}
+
+void Director::focusNextEditBox(bool forward) {
+    auto boxes = focusableEditBoxes();
+    if (boxes.empty()) return;
+    auto at = std::find(boxes.begin(), boxes.end(), m_focusedEditBox);
+    size_t next;
+    if (at == boxes.end()) next = forward ? 0 : boxes.size() - 1;
+    else {
+        size_t i = static_cast<size_t>(at - boxes.begin());
+        next = forward ? (i + 1) % boxes.size() : (i + boxes.size() - 1) % boxes.size();
+    }
+    RefPtr<EditBox> box(boxes[next]);
+    if (box.get() == m_focusedEditBox) return;
+    // The field left hears the end of its editing first, as when the user taps elsewhere.
+    box->openKeyboard();
 }
 
 } // namespace engine

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,14 @@ class Renderer;
 class Scene;
 class EditBox;
 class Label;
+class Node;
 
-// Keys the engine forwards to the edit box being edited.
-enum class KeyCode { Return, Backspace, Escape, Other };
+// Keys the engine forwards to the edit box being edited (letters for the editing shortcuts).
+enum class KeyCode { Return, Backspace, Escape, Other, Tab, Left, Right, Home, End, Delete, A, C, X, V };
+struct KeyModifiers {
+    bool shift = false;
+    bool control = false; // Ctrl, or the Command key where that is the shortcut key
+};
 
 // Runs the frame loop: main-thread tasks, scheduler, actions, scene changes, drawing.
 class Director {
@@ -101,13 +107,37 @@ public:
     void setFocusedEditBox(EditBox* box) { m_focusedEditBox = box; }
     EditBox* getFocusedEditBox() const { return m_focusedEditBox; }
     void handleTextInput(const std::string& utf8);
-    void handleKey(KeyCode key);
+    // The box being edited takes editing keys (arrows, Home, End, Delete, Ctrl+A/C/X/V);
+    // Tab and Shift+Tab move the keyboard to the next or previous field in reading order.
+    // Escape closes the keyboard. A key no box takes goes to onKey, and so does Return in
+    // the last field of the screen (after the field has heard it).
+    void handleKey(KeyCode key, KeyModifiers modifiers = {});
+    std::function<void(KeyCode, KeyModifiers)> onKey;
+    // The running scene's fields that take the keyboard, in reading order: top to bottom,
+    // then left to right.
+    std::vector<EditBox*> focusableEditBoxes() const;
+    // Tab: the next (or previous) field after the one being edited, round the ends.
+    void focusNextEditBox(bool forward);
 
     // A file dropped onto the window; the host decides what it means.
     std::function<void(const std::string& path)> onFileDropped;
     void handleFileDrop(const std::string& path) {
         if (onFileDropped) onFileDropped(path);
     }
+
+    // The mouse wheel or a touchpad's two-finger scroll over `at`: `delta` in points, the way
+    // a drag would move the content (positive y moves it up). The topmost node under the
+    // point with a wheel handler that takes it gets it.
+    void handleWheel(Vec2 at, Vec2 delta);
+    // Wheel notches (or a touchpad's fractions of them) as that delta: one notch is a tenth of
+    // the window's height; `down` positive shows what lies further down, `right` further right.
+    Vec2 wheelDelta(float right, float down) const { return Vec2(-right, down) * (m_winSize.height * 0.1f); }
+    using WheelHandler = std::function<bool(Vec2 delta)>;
+    // A null handler removes the node's. Nodes remove theirs before they die.
+    void setWheelHandler(Node* node, WheelHandler handler);
+    // Whether something at `at` takes taps (the window shows a hand there): the app's probe.
+    std::function<bool(Vec2 at)> tapProbe;
+    bool takesTapsAt(Vec2 at) const { return tapProbe && tapProbe(at); }
 
     Color4F getClearColor() const { return m_clearColor; }
     void setClearColor(Color4F c) { m_clearColor = c; }
@@ -141,6 +171,7 @@ private:
     int m_framesDrawn = 0;
     int m_drawCallsLastFrame = 0;
     EditBox* m_focusedEditBox = nullptr;
+    std::vector<std::pair<Node*, WheelHandler>> m_wheelHandlers;
     Color4F m_clearColor{0, 0, 0, 1};
 
     bool m_damageDrawing = true;

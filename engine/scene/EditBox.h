@@ -4,6 +4,7 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Node.h"
 
+#include <algorithm>
 #include <string>
 
 namespace engine {
@@ -23,9 +24,11 @@ public:
 
 // A single text field that takes keyboard text while it is being edited (the engine's
 // stand-in for a phone's native edit box). The director routes typed text and keys to
-// the box being edited. Its text is drawn only inside the box: a single line that is wider
-// than the box scrolls so that its end (where the caret is) stays in view while editing and
-// shows its start otherwise; a multi-line box wraps at its width.
+// the box being edited. Editing happens at a caret that the arrow keys, Home and End move
+// (with Shift they extend a selection, drawn behind the text); typing or pasting replaces the
+// selection. Its text is drawn only inside the box: a single line that is wider than the box
+// scrolls so that the caret stays in view while editing and shows its start otherwise; a
+// multi-line box wraps at its width.
 class EditBox : public Node {
 public:
     enum class InputMode { Any, EmailAddress, Numeric, PhoneNumber, Url, Decimal, SingleLine };
@@ -64,8 +67,27 @@ public:
 
     // Keyboard input while editing.
     void insertText(const std::string& utf8);
+    // The selection, or else the character before (after) the caret.
     void deleteBackward();
+    void deleteForward();
     void returnPressed();
+    enum class CaretMove { Left, Right, Home, End };
+    // With `extend`, the selection grows or shrinks from where it started; without it a
+    // selection collapses to its side first.
+    void moveCaret(CaretMove move, bool extend);
+    void selectAll();
+    // Through the clipboard (Clipboard). A password is never copied out.
+    void copySelection();
+    void cutSelection();
+    void paste();
+    // Byte offsets into the text: the caret, and the selection's start and end (equal: none).
+    size_t getCaret() const { return m_caret; }
+    size_t getSelectionStart() const { return std::min(m_anchor, m_caret); }
+    size_t getSelectionEnd() const { return std::max(m_anchor, m_caret); }
+    bool hasSelection() const { return m_anchor != m_caret; }
+    std::string getSelectedText() const { return m_text.substr(getSelectionStart(), getSelectionEnd() - getSelectionStart()); }
+    // Whether Tab may move the keyboard here (shown, and enabled where the owner has a say).
+    virtual bool acceptsFocus() const { return isVisibleInHierarchy(); }
 
     // What is shown: the text (masked for passwords) or the placeholder.
     std::string getDisplayedText() const;
@@ -87,7 +109,20 @@ protected:
 
 private:
     void refresh();
+    // Replaces the selection by `text` and tells the delegate.
+    void replaceSelection(const std::string& text);
+    void changed();
+    // Where the caret is drawn for a byte offset, in the label's coordinates.
+    float offsetOf(size_t byte) const;
     std::string m_text;
+    size_t m_caret = 0, m_anchor = 0;
+    // Caret and anchor before the change the delegate hears about: a delegate that puts the
+    // previous text back (a refused character) gets them back too; any other text set then
+    // (a field that formats what is typed) puts the caret at its end.
+    size_t m_caretBefore = 0, m_anchorBefore = 0;
+    std::string m_textBefore;
+    bool m_changing = false;
+    float m_scroll = 0; // how far a long line is moved left to keep the caret in view
     std::string m_placeholder;
     std::string m_font = "DejaVu Sans";
     float m_fontSize = 20;
@@ -104,7 +139,8 @@ private:
     bool m_editing = false;
     RefPtr<Label> m_label; // draws only within the clip rectangle
     Rect m_clipRect;
-    RefPtr<DrawNode> m_caret;
+    RefPtr<DrawNode> m_caretNode;
+    RefPtr<DrawNode> m_selectionNode;
     TouchDispatcher::ListenerId m_listenerId = 0;
 };
 

@@ -26,7 +26,24 @@ RefPtr<ScrollView> ScrollView::create(Size viewSize, Node* container) {
     return view;
 }
 
-ScrollView::~ScrollView() { Director::getInstance().getTouchDispatcher().removeListener(m_listenerId); }
+ScrollView::~ScrollView() {
+    Director::getInstance().getTouchDispatcher().removeListener(m_listenerId);
+    Director::getInstance().setWheelHandler(this, nullptr);
+}
+
+bool ScrollView::scrollByWheel(Vec2 delta) {
+    if (m_direction == Direction::None || !isTouchEnabled()) return false;
+    if (m_dragging) return true; // the finger (or the mouse button) has it
+    // A plain wheel turns a sideways view: down goes right.
+    if (m_direction == Direction::Horizontal) delta = Vec2(delta.x != 0 ? delta.x : -delta.y, 0);
+    if (m_direction == Direction::Vertical) delta.x = 0;
+    unschedule("scrollview_decelerate");
+    m_container->stopActionByTag(kOffsetActionTag);
+    // Within the edges: a wheel does not bounce.
+    RefPtr<ScrollView> protector(this); // onScroll may remove this view
+    moveContainer(clampOffset(getContentOffset() + delta));
+    return true;
+}
 
 void ScrollView::setContainer(Node* container) {
     if (!container) return;
@@ -55,6 +72,10 @@ void ScrollView::setTouchEnabled(bool enabled) {
         dispatcher.removeListener(m_listenerId);
         m_listenerId = 0;
     }
+    // The wheel scrolls it while touches do.
+    Director::getInstance().setWheelHandler(this, enabled ? Director::WheelHandler([this](Vec2 delta) {
+        return scrollByWheel(delta);
+    }) : nullptr);
     if (!enabled) return;
     auto listener = std::make_shared<TouchListener>();
     listener->onTouchBegan = [this](const Touch& t) {

@@ -9,7 +9,7 @@ namespace engine {
 
 // A clipped window onto a larger container that the user drags. The container's
 // position is the content offset; it may go past the edges while dragging (bounce) and
-// glides with deceleration after a fling.
+// glides with deceleration after a fling. The mouse wheel over it moves it too.
 class ScrollView : public Node {
 public:
     enum class Direction { None, Horizontal, Vertical, Both };
@@ -39,6 +39,9 @@ public:
     Vec2 maxContainerOffset() const;
     bool isDragging() const { return m_dragging; }
     bool isTouchMoved() const { return m_touchMoved; }
+
+    // The mouse wheel: moves the content as a drag by `delta` would, within the edges.
+    bool scrollByWheel(Vec2 delta);
 
     // Called whenever the offset changes.
     std::function<void(ScrollView*)> onScroll;

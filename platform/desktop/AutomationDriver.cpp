@@ -9,6 +9,7 @@
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
+#include "engine/event/Clipboard.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/Settings.h"
 #include "engine/net/HttpClient.h"
@@ -336,6 +337,9 @@ const std::map<std::string, AutomationDriver::Command>& AutomationDriver::comman
         {"service", &AutomationDriver::cmdService},
         {"drop", &AutomationDriver::cmdDrop},
         {"expect-color", &AutomationDriver::cmdExpectColor},
+        {"wheel", &AutomationDriver::cmdWheel},
+        {"clipboard", &AutomationDriver::cmdClipboard},
+        {"expect-clipboard", &AutomationDriver::cmdClipboard},
     };
     return table;
 }
@@ -414,12 +418,54 @@ std::string AutomationDriver::cmdType(const Line& l) {
 }
 
 std::string AutomationDriver::cmdKey(const Line& l) {
-    if (!l.argCount(1)) return "expected: key return|backspace";
-    if (l.w[1] == "return") Director::getInstance().handleKey(engine::KeyCode::Return);
-    else if (l.w[1] == "backspace") Director::getInstance().handleKey(engine::KeyCode::Backspace);
-    else return "unknown key " + l.w[1];
+    const char* usage = "expected: key [shift+][ctrl+]NAME, NAME one of return, backspace, escape, tab, left, right, "
+                        "home, end, delete, and with ctrl a, c, x, v";
+    if (!l.argCount(1)) return usage;
+    static const std::map<std::string, engine::KeyCode> names = {
+        {"return", engine::KeyCode::Return}, {"backspace", engine::KeyCode::Backspace},
+        {"escape", engine::KeyCode::Escape}, {"tab", engine::KeyCode::Tab},
+        {"left", engine::KeyCode::Left},     {"right", engine::KeyCode::Right},
+        {"home", engine::KeyCode::Home},     {"end", engine::KeyCode::End},
+        {"delete", engine::KeyCode::Delete}, {"a", engine::KeyCode::A},
+        {"c", engine::KeyCode::C},           {"x", engine::KeyCode::X},
+        {"v", engine::KeyCode::V},
+    };
+    engine::KeyModifiers modifiers;
+    std::string name = l.w[1];
+    for (size_t plus; (plus = name.find('+')) != std::string::npos; name = name.substr(plus + 1)) {
+        std::string modifier = name.substr(0, plus);
+        if (modifier == "shift") modifiers.shift = true;
+        else if (modifier == "ctrl") modifiers.control = true;
+        else return "unknown modifier " + modifier;
+    }
+    auto found = names.find(name);
+    if (found == names.end()) return "unknown key " + l.w[1];
+    bool letter = name.size() == 1;
+    if (letter && !modifiers.control) return "a letter is typed with type \"TEXT\"; key takes it with ctrl";
+    Director::getInstance().handleKey(found->second, modifiers);
     frame();
     return "";
+}
+
+std::string AutomationDriver::cmdWheel(const Line& l) {
+    float x = 0, y = 0, down = 0, right = 0;
+    if ((!l.argCount(3) && !l.argCount(4)) || !parseFloat(l.w[1], x) || !parseFloat(l.w[2], y) ||
+        !parseFloat(l.w[3], down) || (l.argCount(4) && !parseFloat(l.w[4], right)))
+        return "expected: wheel X Y STEPS [SIDEWAYS] (steps down positive, sideways to the right positive)";
+    auto& director = Director::getInstance();
+    director.handleWheel(engine::Vec2(x, y), director.wheelDelta(right, down));
+    frame();
+    return "";
+}
+
+std::string AutomationDriver::cmdClipboard(const Line& l) {
+    if (!l.argCount(1) || !l.quoted(1)) return "expected: " + l.cmd() + " \"TEXT\"";
+    if (l.cmd() == "clipboard") {
+        engine::Clipboard::setText(l.text(1));
+        return "";
+    }
+    std::string held = engine::Clipboard::getText();
+    return held == l.text(1) ? "" : "the clipboard holds \"" + held + "\"";
 }
 
 std::string AutomationDriver::cmdExpect(const Line& l) {

@@ -72,6 +72,8 @@ private:
     std::string cmdService(const Line&);
     std::string cmdDrop(const Line&);
     std::string cmdExpectColor(const Line&);
+    std::string cmdWheel(const Line&);
+    std::string cmdClipboard(const Line&);
 
     std::string drag(engine::Vec2 from, engine::Vec2 to, float seconds);
     std::optional<std::string> findInLog(const std::string& prefix) const;

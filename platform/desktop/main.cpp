@@ -2,6 +2,7 @@
 // when no service address is given, and the automation driver for scripted UI runs.
 #include "AutomationDriver.h"
 #include "DesktopPhotos.h"
+#include "DesktopPointer.h"
 #include "HostStartup.h"
 #include "HostOptions.h"
 #include "PlatformLayer.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     AppDelegate app;
     auto& director = engine::Director::getInstance();
     director.onFileDropped = [](const std::string& path) { DesktopPhotos::dropped(path); };
+    director.tapProbe = DesktopPointer::takesTapsAt;
     int status = 0;
     if (options.headless) {
         auto context = engine::EglHeadlessContext::create(options.width, options.height, app.contextAttributes());

@@ -663,22 +663,29 @@ struct HttpServer::Impl {
                 });
                 return;
             }
-            beast::error_code ignored;
-            auto remote = socket.remote_endpoint(ignored);
-            std::string address = ignored ? std::string("?") : remote.address().to_string();
-            socket.set_option(tcp::no_delay(true), ignored);
-            auto session = std::make_shared<Session>(std::move(socket), shared, address);
-            std::shared_ptr<Session> victim;
-            if (shared->admit(session, address, victim)) {
-                if (victim) victim->evict();
-                session->start();
-            } else if (shared->refusing.fetch_add(1) < 1024) {
-                session->refuseAtOnce();
-            } else {
-                --shared->refusing; // too many answers under way: just close
-            }
+            // The rest runs on the connection's own strand, so that accepting goes on at
+            // once: under a flood of connections this thread does nothing else.
+            auto executor = socket.get_executor();
+            asio::post(executor, [shared = shared, socket = std::move(socket)]() mutable { admit(shared, std::move(socket)); });
             accept();
         });
+    }
+
+    static void admit(const std::shared_ptr<Shared>& shared, tcp::socket socket) {
+        beast::error_code ignored;
+        auto remote = socket.remote_endpoint(ignored);
+        std::string address = ignored ? std::string("?") : remote.address().to_string();
+        socket.set_option(tcp::no_delay(true), ignored);
+        auto session = std::make_shared<Session>(std::move(socket), shared, address);
+        std::shared_ptr<Session> victim;
+        if (shared->admit(session, address, victim)) {
+            if (victim) victim->evict();
+            session->start();
+        } else if (shared->refusing.fetch_add(1) < 1024) {
+            session->refuseAtOnce();
+        } else {
+            --shared->refusing; // too many answers under way: just close
+        }
     }
 };
 

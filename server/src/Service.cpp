@@ -127,8 +127,11 @@ std::optional<ServiceReply> Service::screen(const ServiceRequest& header) {
 
 WorkPlacement Service::placement(const ServiceRequest& request) {
     auto it = m_placers.find(request.path);
-    if (it == m_placers.end()) return WorkPlacement{};
-    return it->second(*this, request);
+    if (it != m_placers.end()) return it->second(*this, request);
+    for (const auto& [prefix, placer] : m_prefixPlacers) {
+        if (request.path.compare(0, prefix.size(), prefix) == 0) return placer(*this, request);
+    }
+    return WorkPlacement{};
 }
 
 void Service::startBackgroundWork() { m_books->start(); }

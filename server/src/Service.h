@@ -86,6 +86,8 @@ public:
     // own pools, anything else on the transport thread that read it.
     using Placer = std::function<WorkPlacement(Service&, const ServiceRequest&)>;
     void setPlacement(const std::string& path, Placer placer) { m_placers[path] = std::move(placer); }
+    // For every path that begins with prefix and has no placement of its own.
+    void setPrefixPlacement(const std::string& prefix, Placer placer) { m_prefixPlacers[prefix] = std::move(placer); }
     WorkPlacement placement(const ServiceRequest& request);
     WorkPool& hashPool() { return *m_hashPool; }
     WorkPool& decodePool() { return *m_decodePool; }
@@ -151,6 +153,7 @@ private:
     std::unordered_map<std::string, CachedSession> m_sessions;
     std::set<std::string> m_screened;
     std::map<std::string, Placer> m_placers;
+    std::map<std::string, Placer> m_prefixPlacers;
     // Last: their threads use everything above and stop first.
     std::unique_ptr<WorkPool> m_hashPool;
     std::unique_ptr<WorkPool> m_decodePool;

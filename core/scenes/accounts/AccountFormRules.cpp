@@ -123,7 +123,7 @@ const std::vector<std::string>& AccountFormRules::genderChoices() {
 const std::vector<std::string>& AccountFormRules::stateNames() {
     static const std::vector<std::string> names = {
         "Alabama",    "Alaska",       "Arizona",        "Arkansas",       "California",    "Colorado",
-        "Conneticut", "Delaware",     "Florida",        "Georgia",        "Hawaii",        "Idaho",
+        "Connecticut", "Delaware",    "Florida",        "Georgia",        "Hawaii",        "Idaho",
         "Indiana",    "Illinois",     "Iowa",           "Kansas",         "Kentucky",      "Louisiana",
         "Maine",      "Maryland",     "Massachusetts",  "Michigan",       "Minnesota",     "Mississippi",
         "Missouri",   "Montana",      "Nebraska",       "Nevada",         "New Hampshire", "New Jersey",
@@ -136,7 +136,8 @@ const std::vector<std::string>& AccountFormRules::stateNames() {
 
 std::string AccountFormRules::convertState(const std::string& text, bool toCode) {
     // The one row of the shared table that is not a state.
-    if (Utils::isEqual(text, toCode ? "District of Columbia" : "D.C.")) {
+    if (toCode ? Utils::isEqual(text, "District of Columbia")
+               : Utils::isEqual(text, "DC") || Utils::isEqual(text, "D.C.")) {
         std::printf("unable to convert state string: %s\n", text.c_str());
         return text;
     }

@@ -122,14 +122,24 @@ void CameraSceneEvent::onSwipe(Vec2 delta, bool, Vec2 from, Vec2) {
 
 void CameraSceneEvent::picturePressed(IButton*) {
     if (currentScreenIndex != 0) return;
-    UIMessageBox::createMessageBox(this, "Photo Options",
-                                   "Would you like to take a photo, or would you like to select one from your gallery?",
-                                   3, "Take Photo", "Select Photo", "Close");
+    auto box = UIMessageBox::createMessageBox(
+        nullptr, "Photo Options", "Would you like to take a photo, or would you like to select one from your gallery?",
+        3, "Take Photo", "Select Photo", "Close");
+    box->setAnswerHandler([this](UIMessageBox*, const std::string& option) {
+        if (Utils::isEqual(option, "Take Photo")) TakePicturePressed();
+        else if (Utils::isEqual(option, "Select Photo")) PlatformBridge::showPhotoPicker(this);
+        return true;
+    });
 }
 
 void CameraSceneEvent::TakePicturePressed() {
-    UIMessageBox::createMessageBox(this, "Notice!", "Please take the picture sideways for the best picture quality", 1,
-                                   "Okay");
+    auto box = UIMessageBox::createMessageBox(nullptr, "Notice!",
+                                              "Please take the picture sideways for the best picture quality", 1, "Okay");
+    // Whichever way the notice is closed, the camera comes up.
+    box->setAnswerHandler([this](UIMessageBox*, const std::string&) {
+        PlatformBridge::bringUpCamera(this);
+        return true;
+    });
 }
 
 float CameraSceneEvent::photoScale(float photoWidth, float photoHeight, float areaWidth, float areaHeight,
@@ -212,33 +222,21 @@ void CameraSceneEvent::displaySendDialog() {
     auto label = TextLabel::create(share.get(), Vec2(0.25f * shareSize.width, b / 2), "Share with Friends", 0.4f * b,
                                    kWhite, Vec2(0, 0.5f), kFont);
     label->setHorizontalAlignment(engine::TextHAlignment::Left);
-    UIMessageBox::createMessageBox(this, "Send Quillet", content.get(), 2, "Cancel", "Send");
-}
-
-bool CameraSceneEvent::messageBoxOptionClicked(UIMessageBox* box, const std::string& option) {
-    if (!box) return true;
-    const std::string& title = box->getTitle();
-    if (Utils::isEqual(title, "Notice!")) {
-        PlatformBridge::bringUpCamera(this);
-    } else if (Utils::isEqual(title, "Warning!")) {
-        if (Utils::isEqual(option, "Yes")) {
-            engine::RefPtr<CameraSceneEvent> protector(this);
-            SceneManager::goBackToPreviousScene();
-            releaseSelf();
-        }
-    } else if (Utils::isEqual(title, "Send Quillet")) {
+    auto box = UIMessageBox::createMessageBox(nullptr, "Send Quillet", content.get(), 2, "Cancel", "Send");
+    box->setAnswerHandler([this](UIMessageBox*, const std::string& option) {
         if (Utils::isEqual(option, "Send")) {
             SendMemo();
         } else if (Utils::isEqual(option, "Cancel")) {
             socialImageRequested = false;
             socialImageReady = false;
         }
-    } else if (Utils::isEqual(title, "Photo Options")) {
-        if (Utils::isEqual(option, "Take Photo")) TakePicturePressed();
-        else if (Utils::isEqual(option, "Select Photo")) PlatformBridge::showPhotoPicker(this);
-    }
-    return true;
+        return true;
+    });
 }
+
+// Every box this screen shows carries its own answer handler; a box that names this screen as
+// its delegate only closes.
+bool CameraSceneEvent::messageBoxOptionClicked(UIMessageBox*, const std::string&) { return true; }
 
 std::string CameraSceneEvent::uploadQuery(const std::string& cardBytes) {
     Globals* globals = Globals::getInstance();
@@ -425,7 +423,16 @@ void CameraSceneEvent::preparedSocialShareImage(engine::RenderTexture*, const st
 
 void CameraSceneEvent::BackPressed(IButton*) {
     if (currentScreenIndex != 0) return;
-    UIMessageBox::createMessageBox(this, "Warning!", "Are you sure you want to leave this screen?", 2, "No", "Yes");
+    auto box = UIMessageBox::createMessageBox(nullptr, "Warning!", "Are you sure you want to leave this screen?", 2, "No",
+                                              "Yes");
+    box->setAnswerHandler([this](UIMessageBox*, const std::string& option) {
+        if (Utils::isEqual(option, "Yes")) {
+            engine::RefPtr<CameraSceneEvent> protector(this);
+            SceneManager::goBackToPreviousScene();
+            releaseSelf();
+        }
+        return true;
+    });
 }
 
 void CameraSceneEvent::homePushed(IButton* button) {

@@ -39,13 +39,21 @@ engine::RefPtr<engine::Sprite> themeSprite(engine::Node* parent, const std::stri
 } // namespace
 
 SignatureScene::SignatureScene(CameraSceneBase* capture) : _UIScene(Signature_Scene, 0, 0, 0), captureScreen(capture) {
-    const float W = winWidth, H = winHeight;
+    buildBottomBar();
+    drawingArea = engine::Rect(0, bottomBarOffset, winWidth, winHeight - bottomBarOffset);
+    buildCardBackground();
+    loadInk();
+    buildLiveCanvas();
+    listenForStrokes();
+}
 
-    // Bottom bar: it takes every touch on it, so nothing that starts there draws.
+// Cancel, Clear and Done, and above them the brush and eraser with the highlight of the chosen tool.
+void SignatureScene::buildBottomBar() {
+    const float W = winWidth, H = winHeight;
+    // It takes every touch on it, so nothing that starts there draws.
     auto bar = Button::create(bottomLayer.get(), Vec2(0, 0), Size(W, 0.245f * H), Color4B(35, 35, 35, 255), Vec2(0, 0));
     bar->setDimOnPress(false);
     bottomBarOffset = bar->getContentSize().height;
-    const float D = bottomBarOffset;
     Size barButton((W - 0.12f * W) / 3, 0.06125f * H);
     addBarButton(bar.get(), Vec2(0.03f * W, 0.06125f * H), barButton, Vec2(0, 0.5f), "Cancel", nullptr,
                  &SignatureScene::cancelPressed);
@@ -67,10 +75,12 @@ SignatureScene::SignatureScene(CameraSceneBase* capture) : _UIScene(Signature_Sc
     highlight->setPosition(0.11f * W, stripMiddle);
     strip->addChild(highlight.get());
     toolHighlight = highlight.get();
+}
 
-    drawingArea = engine::Rect(0, D, W, H - D);
-
-    // The drawing area shows the card's signature area at this height.
+// The drawing area shows the card's signature area at this height.
+void SignatureScene::buildCardBackground() {
+    const float W = winWidth, H = winHeight, D = bottomBarOffset;
+    CameraSceneBase* capture = captureScreen.get();
     CardGeometry g = CardGeometry::forWindow(W, H);
     g.setSignatureArea(H - D);
     EventThemeInfo theme = Globals::getEventTheme();
@@ -95,8 +105,11 @@ SignatureScene::SignatureScene(CameraSceneBase* capture) : _UIScene(Signature_Sc
     signHereLabel = TextLabel::create(middleLayer.get(), Vec2(W / 2, D + (H - D) / 2), "Sign Here", 0.1f * W,
                                       Color4B(50, 50, 50, 255), Vec2(0.5f, 0.5f), kBoldFont)
                         .get();
+}
 
-    // Ink: the pen is 0.8 % of the screen's height, the eraser six times as wide.
+// The pen is 0.8 % of the screen's height, the eraser six times as wide.
+void SignatureScene::loadInk() {
+    const float H = winHeight;
     auto ink = [](const char* name) { return engine::RefPtr<engine::Texture>(AssetManager::getTexture(name)); };
     brushLine = ink("line.png");
     brushDot = ink("dot.png");
@@ -110,8 +123,12 @@ SignatureScene::SignatureScene(CameraSceneBase* capture) : _UIScene(Signature_Sc
     brushDotScale = scaleFor(brushDot, Q);
     eraserLineScale = scaleFor(eraserLine, 6 * Q);
     eraserDotScale = scaleFor(eraserDot, 6 * Q);
+}
 
-    // The live canvas, continuing the signature the card already has.
+// The live canvas, continuing the signature the card already has.
+void SignatureScene::buildLiveCanvas() {
+    const float W = winWidth, H = winHeight, D = bottomBarOffset;
+    CameraSceneBase* capture = captureScreen.get();
     liveCanvas = engine::RenderTexture::create(static_cast<int>(W), static_cast<int>(H - D));
     if (liveCanvas) {
         liveCanvas->clear(kEmptyCanvas);
@@ -137,8 +154,10 @@ SignatureScene::SignatureScene(CameraSceneBase* capture) : _UIScene(Signature_Sc
         topLayer->addChild(display.get());
         canvasDisplay = display.get();
     }
+}
 
-    // The scene's own listener: buttons above it take their touches first.
+// The scene's own listener: buttons above it take their touches first.
+void SignatureScene::listenForStrokes() {
     auto listener = std::make_shared<engine::TouchListener>();
     listener->swallowTouches = true;
     listener->onTouchBegan = [this](const engine::Touch& t) { return onTouchBegan(t); };

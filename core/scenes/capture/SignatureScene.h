@@ -66,6 +66,13 @@ public:
     int curveCounter = 0;
 
 private:
+    // The construction, step by step.
+    void buildBottomBar();
+    void buildCardBackground();
+    void loadInk();
+    void buildLiveCanvas();
+    void listenForStrokes();
+
     Button* addBarButton(engine::Node* parent, engine::Vec2 position, engine::Size size, engine::Vec2 anchor,
                          const std::string& label, engine::Texture* icon, void (SignatureScene::*action)(IButton*));
     void returnToCaptureScreen();

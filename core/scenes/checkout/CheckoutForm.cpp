@@ -134,7 +134,13 @@ bool CheckoutForm::hasRequiredFields() {
     for (int i = 0; i < Rules::FieldCount; ++i)
         if (result.red[i]) markField(fields[static_cast<size_t>(i)], kError);
     if (result.stateRed) setStateLabel(getStateLabel(), kError);
-    if (!result.message.empty()) Toast::MakeToast(result.message, 4.0f);
+    if (!result.message.empty()) {
+        // Under the buttons, where it hides none of the entries it names.
+        auto toast = Toast::MakeToast(result.message, 4.0f);
+        const float height = toast->getContentSize().height;
+        const float top = (buttonsBottom > 0 ? buttonsBottom : formBottom) - 0.01f * winHeight;
+        toast->setPosition(winWidth / 2, std::max(height / 2, top - height / 2));
+    }
     return result.accepted;
 }
 
@@ -158,7 +164,8 @@ Address CheckoutForm::addressFromFields() const {
 }
 
 void CheckoutForm::displaySuggestedAddress(const Address& address) {
-    if (address.empty()) {
+    // The platform fills in the country itself, so an answer with nothing else is no suggestion.
+    if (address.empty() || !Rules::isUsableSuggestion(address)) {
         UIMessageBox::createMessageBox(this, unrecognizedTitle(), "Please check your address then try again.", 1,
                                        "Okay");
         return;
@@ -182,16 +189,17 @@ void CheckoutForm::displaySuggestedAddress(const Address& address) {
 }
 
 void CheckoutForm::useSuggestedAddress() {
+    const Address merged = Rules::withSuggestion(addressFromFields(), suggestedAddress);
     auto put = [this](Rules::Field f, const std::string& v) {
-        if (fields[f]) {
+        if (fields[f] && fields[f]->getText() != v) {
             fields[f]->setText(v);
             markField(fields[f], kWhite);
         }
     };
-    put(Rules::Street1, suggestedAddress.street1);
-    put(Rules::Street2, suggestedAddress.street2);
-    put(Rules::City, suggestedAddress.city);
-    setStateLabel(suggestedAddress.state, kWhite);
-    put(Rules::Zip, suggestedAddress.zip);
+    put(Rules::Street1, merged.street1);
+    put(Rules::Street2, merged.street2);
+    put(Rules::City, merged.city);
+    if (merged.state != getStateLabel()) setStateLabel(merged.state, kWhite);
+    put(Rules::Zip, merged.zip);
     continuePressed(nullptr);
 }

@@ -54,6 +54,7 @@ protected:
 
     bool shippingForm;
     float formBottom = 0; // lowest point of the entries
+    float buttonsBottom = 0; // lowest point of the buttons below the entries; the toast goes under it
 
 private:
     bool holding = false;

@@ -47,7 +47,7 @@ CheckoutFormRules::Result CheckoutFormRules::check(const Entries& e) {
     }
     if (missing) addErrorMsg(r.message, "Please enter required fields");
     if (badZip) addErrorMsg(r.message, "Invalid Zipcode!");
-    if (badEmail) addErrorMsg(r.message, "Invalid Email Adddress!");
+    if (badEmail) addErrorMsg(r.message, "Invalid Email Address!");
     if (badPhone) addErrorMsg(r.message, "Invalid Phone Number!");
     r.accepted = !missing && !badZip && !badEmail && !badPhone;
     return r;
@@ -56,7 +56,7 @@ CheckoutFormRules::Result CheckoutFormRules::check(const Entries& e) {
 const std::vector<std::string>& CheckoutFormRules::stateNames() {
     static const std::vector<std::string> names = {
         "Alabama",       "Alaska",         "Arizona",        "Arkansas",     "California",     "Colorado",
-        "Conneticut",    "Delaware",       "District of Columbia",           "Florida",        "Georgia",
+        "Connecticut",   "Delaware",       "District of Columbia",           "Florida",        "Georgia",
         "Hawaii",        "Idaho",          "Indiana",        "Illinois",     "Iowa",           "Kansas",
         "Kentucky",      "Louisiana",      "Maine",          "Maryland",     "Massachusetts",  "Michigan",
         "Minnesota",     "Mississippi",    "Missouri",       "Montana",      "Nebraska",       "Nevada",
@@ -81,4 +81,15 @@ std::string CheckoutFormRules::addressText(const Address& a) {
 
 std::string CheckoutFormRules::suggestedAddressText(const Address& a) {
     return a.street1 + " " + a.street2 + "\n" + a.city + ", " + a.state + " " + a.zip + " " + a.country;
+}
+
+bool CheckoutFormRules::isUsableSuggestion(const Address& a) {
+    return !a.street1.empty() && !a.city.empty() && !a.zip.empty();
+}
+
+Address CheckoutFormRules::withSuggestion(const Address& typed, const Address& suggested) {
+    Address out = typed;
+    for (auto part : {&Address::street1, &Address::street2, &Address::city, &Address::state, &Address::zip})
+        if (!(suggested.*part).empty()) out.*part = suggested.*part;
+    return out;
 }

@@ -33,4 +33,9 @@ public:
     static std::string addressText(const Address& address);
     // As the suggested-address box shows it.
     static std::string suggestedAddressText(const Address& address);
+    // A suggestion worth offering names at least a street, a city and a zip code.
+    static bool isUsableSuggestion(const Address& suggested);
+    // The typed address with the suggestion's values put in; a part the suggestion leaves
+    // empty keeps what was typed.
+    static Address withSuggestion(const Address& typed, const Address& suggested);
 };

@@ -141,23 +141,30 @@ void InboxScenePIC::onSwipeRight() {
 }
 
 void InboxScenePIC::DeletePressed(IButton*) {
-    if (imageCount != 0)
-        UIMessageBox::createMessageBox(this, "Delete", "Are you sure you want to delete current photo?", 2, "Yes",
-                                       "No");
-    else
+    if (imageCount != 0) {
+        auto box = UIMessageBox::createMessageBox(nullptr, "Delete", "Are you sure you want to delete current photo?",
+                                                  2, "Yes", "No");
+        box->setAnswerHandler([this](UIMessageBox*, const std::string& option) {
+            if (Utils::isEqual(option, "Yes")) deleteConfirmed();
+            return true;
+        });
+    } else
         UIMessageBox::createMessageBox(nullptr, "Notice!", "There are currently no photos to delete", 1, "Close");
 }
 
-bool InboxScenePIC::messageBoxOptionClicked(UIMessageBox* box, const std::string& option) {
-    if (box && Utils::isEqual(box->getTitle(), "Delete") && Utils::isEqual(option, "Yes") && !busy) {
-        int serverIndex = Globals::getNextImageIndex(currentIndex);
-        URLConnection::sendRequest(
-            this, kRemovePath,
-            "&auth=" + Globals::getAuthID() + unameParam() + "&imgID=" + std::to_string(serverIndex) + rtypeParam(),
-            [this](ResponsePackage reply) { DeleteImage(reply); }, "", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
-        busy = true;
-    }
-    return true;
+// The delete question carries its own answer handler; a box that names this screen as its
+// delegate only closes.
+bool InboxScenePIC::messageBoxOptionClicked(UIMessageBox*, const std::string&) { return true; }
+
+void InboxScenePIC::deleteConfirmed() {
+    if (busy) return;
+    int serverIndex = Globals::getNextImageIndex(currentIndex);
+    URLConnection::sendRequest(
+        this, kRemovePath,
+        "&auth=" + Globals::getAuthID() + unameParam() + "&imgID=" + std::to_string(serverIndex) + rtypeParam(),
+        [this](ResponsePackage reply) { DeleteImage(reply); }, "", URLConnection::kUseBaseAddress,
+        URLConnection::kShowNoNetwork);
+    busy = true;
 }
 
 void InboxScenePIC::DeleteImage(const ResponsePackage& reply) {

@@ -32,6 +32,8 @@ public:
     void didUpdate(float) override {}
     void screenDidRotate(int, int) override {}
     bool messageBoxOptionClicked(UIMessageBox* box, const std::string& option) override;
+    // "Yes" to the delete question: asks the service to delete the picture shown.
+    void deleteConfirmed();
     void onSwipeLeft() override;
     void onSwipeRight() override;
 

@@ -387,17 +387,18 @@ void InviteScene::sendInvitesPressed(IButton*) {
 void InviteScene::displayConfirmationMessage() {
     if (screening || sending) return; // one sending at a time
     auto message = InviteContacts::confirmation(recipientEmails.size(), isEventInvite, Globals::getInstance()->eventName);
-    UIMessageBox::createMessageBox(this, message.title, message.text, 2, "Don't Send", message.option.c_str());
+    auto box = UIMessageBox::createMessageBox(nullptr, message.title, message.text, 2, "Don't Send",
+                                              message.option.c_str());
+    const std::string send = message.option;
+    box->setAnswerHandler([this, send](UIMessageBox*, const std::string& option) {
+        if (Utils::isEqual(option, send)) checkEmailRecipients();
+        return true;
+    });
 }
 
-bool InviteScene::messageBoxOptionClicked(UIMessageBox* box, const std::string& option) {
-    if (!box) return true;
-    const std::string& title = box->getTitle();
-    if ((Utils::isEqual(title, "Send Invite?") || Utils::isEqual(title, "Send Invites?")) &&
-        (Utils::isEqual(option, "Send Invite") || Utils::isEqual(option, "Send Invites")))
-        checkEmailRecipients();
-    return true;
-}
+// The confirmation carries its own answer handler; a box that names this screen as its delegate
+// only closes.
+bool InviteScene::messageBoxOptionClicked(UIMessageBox*, const std::string&) { return true; }
 
 void InviteScene::checkEmailRecipients() {
     // A second confirmation while the first one's checks are out would mix their answers.

@@ -196,6 +196,7 @@ TEST_F(JvmTest, AnEmailThatCannotBeSentReportsTheReason) {
     ASSERT_TRUE(jvmtest::pumpUntil([&] { return mail.calls > 0; }));
     EXPECT_FALSE(mail.success);
     EXPECT_NE(mail.message.find("Invalid recipient"), std::string::npos) << mail.message;
+    EXPECT_EQ(mail.second, mail.message) << "the screens read the reason from the error text";
     PlatformBridge::sendEmail(&mail, "ann@x.io", "S", "t", "h", "missing.jpg");
     ASSERT_TRUE(jvmtest::pumpUntil([&] { return mail.calls > 1; }));
     EXPECT_FALSE(mail.success);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using Rules = CheckoutFormRules;
@@ -90,7 +92,7 @@ TEST(CheckoutFormRulesTest, ChecksMarkFieldsAndCollectMessages) {
     both.text[Rules::FirstName] = "";
     both.text[Rules::Email] = "not an address";
     Rules::Result r = Rules::check(both);
-    EXPECT_EQ(r.message, "Please enter required fields\nInvalid Email Adddress!");
+    EXPECT_EQ(r.message, "Please enter required fields\nInvalid Email Address!");
     EXPECT_TRUE(r.red[Rules::FirstName]);
     EXPECT_TRUE(r.red[Rules::Email]);
     EXPECT_FALSE(r.accepted);
@@ -99,8 +101,11 @@ TEST(CheckoutFormRulesTest, ChecksMarkFieldsAndCollectMessages) {
 TEST(CheckoutFormRulesTest, StatesAndAddressLines) {
     EXPECT_EQ(Rules::stateNames().size(), 51u);
     EXPECT_EQ(Utils::convertStateString("New York", true), "NY");
+    // Two letters for every entry: the print partner refuses anything else ("D.C." included).
     for (const std::string& state : Rules::stateNames())
-        EXPECT_NE(Utils::convertStateString(state, true), state) << "no postal code for " << state;
+        EXPECT_EQ(Utils::convertStateString(state, true).size(), 2u) << "no postal code for " << state;
+    EXPECT_EQ(Utils::convertStateString("District of Columbia", true), "DC");
+    EXPECT_EQ(std::count(Rules::stateNames().begin(), Rules::stateNames().end(), "Connecticut"), 1);
 
     Address a{"Ann", "Lee", "1 Main St", "Apt 2", "Albany", "NY", "12207", "US", "555", "ann@x.io"};
     std::string full = Rules::addressText(a);

@@ -226,7 +226,7 @@ TEST_F(BridgeNoJvmTest, EmailAndFtpDelegatesStayRegisteredAcrossAnswers) {
     AndroidBridge::deliverEmailResult(false, "Invalid recipient");
     AndroidBridge::deliverFTPResult(false, "f.jpg");
     AndroidBridge::deliverFTPResult(true, "f.jpg");
-    EXPECT_EQ(mail.results, (std::vector<std::string>{"ok:a@b.co|", "failed:Invalid recipient|"}));
+    EXPECT_EQ(mail.results, (std::vector<std::string>{"ok:a@b.co|", "failed:Invalid recipient|Invalid recipient"}));
     EXPECT_EQ(ftp.results, (std::vector<std::string>{"failed:f.jpg", "ok:f.jpg"}));
 }
 

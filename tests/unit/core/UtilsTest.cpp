@@ -298,9 +298,13 @@ TEST(UtilsValidation, ConvertStateStringUsesTheTableSpellings) {
     EXPECT_EQ(Utils::convertStateString("new york", true), "NY");
     EXPECT_EQ(Utils::convertStateString("NY", false), "New York");
     EXPECT_EQ(Utils::convertStateString("ny", false), "New York");
+    // The names shown are spelt right; an address stored with the older spelling still converts.
+    EXPECT_EQ(Utils::convertStateString("Connecticut", true), "CT");
     EXPECT_EQ(Utils::convertStateString("Conneticut", true), "CT");
-    EXPECT_EQ(Utils::convertStateString("CT", false), "Conneticut");
-    EXPECT_EQ(Utils::convertStateString("District of Columbia", true), "D.C.");
+    EXPECT_EQ(Utils::convertStateString("CT", false), "Connecticut");
+    // The print partner takes two-letter codes only.
+    EXPECT_EQ(Utils::convertStateString("District of Columbia", true), "DC");
+    EXPECT_EQ(Utils::convertStateString("dc", false), "District of Columbia");
     EXPECT_EQ(Utils::convertStateString("d.c.", false), "District of Columbia");
     EXPECT_EQ(Utils::convertStateString("IL", false), "Illinois");
     EXPECT_EQ(Utils::convertStateString("Indiana", true), "IN");
@@ -309,10 +313,10 @@ TEST(UtilsValidation, ConvertStateStringUsesTheTableSpellings) {
     EXPECT_EQ(Utils::convertStateString("Texas", false), "Texas");
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Utils::convertStateString("DC", false), "DC");
-    EXPECT_EQ(Utils::convertStateString("Connecticut", true), "Connecticut");
+    EXPECT_EQ(Utils::convertStateString("D C", false), "D C");
+    EXPECT_EQ(Utils::convertStateString("Conecticut", true), "Conecticut");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "unable to convert state string: DC\nunable to convert state string: Connecticut\n");
+              "unable to convert state string: D C\nunable to convert state string: Conecticut\n");
 }
 
 TEST(UtilsTextures, LoadTextureRefusesWhatIsNoImage) {

@@ -144,6 +144,8 @@ TEST(AccountFormRulesTest, FiftyStatesWithoutTheDistrict) {
     EXPECT_EQ(MyAccountScene::convertState("new york", true), "NY");
     EXPECT_EQ(MyAccountScene::convertState("District of Columbia", true), "District of Columbia");
     EXPECT_EQ(MyAccountScene::convertState("D.C.", false), "D.C.");
+    EXPECT_EQ(MyAccountScene::convertState("DC", false), "DC");
+    EXPECT_EQ(MyAccountScene::convertState("CT", false), "Connecticut");
     EXPECT_EQ(MyAccountScene::convertState("Atlantis", true), "Atlantis");
 }
 

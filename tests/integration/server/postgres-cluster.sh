@@ -41,9 +41,12 @@ case "$action" in
     as_owner "$bindir/initdb" -D "$dir/data" -U zedezada --auth=trust -E UTF8 --locale=C --no-sync >"$dir/initdb.log" 2>&1 ||
       { cat "$dir/initdb.log" >&2; exit 1; }
     # Durability is not under test here (the service's crash tests kill the service, not
-    # the database), so the cluster skips syncing.
-    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-k $dir -c listen_addresses='' -c max_connections=800 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c shared_buffers=64MB" \
+    # the database), so the cluster skips syncing unless ZEDEZADA_PG_DURABLE=1 (benchmarks).
+    options="-k $dir -c listen_addresses='' -c max_connections=800 -c shared_buffers=256MB"
+    if [ "${ZEDEZADA_PG_DURABLE:-0}" != 1 ]; then
+      options+=" -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+    fi
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$options" \
       start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
     chmod 0711 "$dir"
     echo "$dir" >"$state/socket-dir"

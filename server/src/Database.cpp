@@ -40,6 +40,8 @@ DatabasePool::Lease DatabasePool::borrow() {
 
 void DatabasePool::giveBack(std::unique_ptr<Database> db) {
     if (!db || !db->usable()) return;
+    // What it remembered belongs to the request that is over.
+    db->forgetGeneration();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_idle.push_back(std::move(db));
 }

@@ -37,6 +37,11 @@ public:
     // writes (it is the only writer of its file); PostgreSQL: every process's.
     virtual std::uint64_t writeGeneration() = 0;
     virtual void noteCommittedWrite() = 0;
+    // A generation this connection read along with something else (PostgreSQL: with the
+    // session, saving a round trip); writeGeneration() answers it until this connection
+    // writes or goes back to its pool.
+    virtual void rememberGeneration(std::uint64_t) {}
+    virtual void forgetGeneration() {}
     // False once the connection is lost; the pool then drops it.
     virtual bool usable() const { return true; }
 

@@ -243,12 +243,14 @@ void PgDatabase::commit() {
 void PgDatabase::rollback() { exec("ROLLBACK"); }
 
 std::uint64_t PgDatabase::writeGeneration() {
+    if (m_generation) return m_generation;
     Statement st = prepare("SELECT last_value FROM write_generation");
     if (!st.step()) return 0;
     return static_cast<std::uint64_t>(st.integer(0));
 }
 
 void PgDatabase::noteCommittedWrite() {
+    m_generation = 0;
     // Sequences are outside transactions: every process sees the new value at once.
     Statement st = prepare("SELECT nextval('write_generation')");
     st.step();

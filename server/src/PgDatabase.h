@@ -30,6 +30,8 @@ public:
     void rollback() override;
     std::uint64_t writeGeneration() override;
     void noteCommittedWrite() override;
+    void rememberGeneration(std::uint64_t generation) override { m_generation = generation; }
+    void forgetGeneration() override { m_generation = 0; }
     bool usable() const override;
 
     // Rewrites "?" placeholders (outside quotes) as "$n"; n is set to their count.
@@ -44,6 +46,7 @@ private:
     pg_conn* m_conn = nullptr;
     std::unordered_map<std::string, std::unique_ptr<PgStatement>> m_cache;
     unsigned m_names = 0;
+    std::uint64_t m_generation = 0; // 0: none remembered
 };
 
 } // namespace server

@@ -220,12 +220,14 @@ std::optional<User> Service::authenticate(Database& db, const ServiceRequest& re
     // Only a digest of the auth value is stored, so the database alone opens no session.
     std::string digest = Crypto::sha256Hex(Validate::lower(auth));
     // On PostgreSQL reading the write generation costs as much as the session itself.
+    // The write generation comes along for the caches the handler may look at.
     if (m_shared) {
         Statement st = db.prepare(
-            "SELECT u.id, u.uname, u.email, s.created FROM sessions s JOIN users u ON u.id = s.user_id"
-            " WHERE s.token_hash = ?");
+            "SELECT u.id, u.uname, u.email, s.created, (SELECT last_value FROM write_generation)"
+            " FROM sessions s JOIN users u ON u.id = s.user_id WHERE s.token_hash = ?");
         st.bind(1, digest);
         if (!st.step() || st.integer(3) < now() - kSessionLifetime) return std::nullopt;
+        db.rememberGeneration(static_cast<std::uint64_t>(st.integer(4)));
         return User{st.integer(0), st.text(1), st.text(2)};
     }
     std::uint64_t generation = db.writeGeneration();

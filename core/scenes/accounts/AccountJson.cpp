@@ -1,6 +1,7 @@
 #include "scenes/accounts/AccountJson.h"
 
 #include "frame/Globals.h"
+#include "service/ResponsePackage.h"
 #include "utils/Utils.h"
 
 #include <climits>
@@ -35,4 +36,17 @@ void AccountJson::readInvitationCounts(const Json::Value& reply) {
         globals->invitesReceivedCount = integer(*received);
     if (const Json::Value* sent = member(*invitations, "InvSentCnt"))
         globals->invitesSentCount = integer(*sent);
+}
+
+bool AccountJson::isTransportFailure(const ResponsePackage& reply) {
+    switch (reply.error) {
+    case REQUEST_ERROR_TIMED_OUT:
+    case REQUEST_ERROR_EMPTY:
+    case REQUEST_ERROR_TRANSFER_FAILED:
+        return true;
+    case REQUEST_ERROR_SERVER:
+        return reply.value.isNull(); // 5xx: no body read
+    default:
+        return false;
+    }
 }

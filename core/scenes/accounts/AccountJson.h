@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class ResponsePackage;
+
 // Reading the members of the account replies, whatever JSON type the service chose for them.
 class AccountJson {
 public:
@@ -18,4 +20,7 @@ public:
     static std::int32_t integer(const Json::Value& value);
     // "invlst" {"InvRecvCnt", "InvSentCnt"} into the session's invitation counts, each when present.
     static void readInvitationCounts(const Json::Value& reply);
+    // The request failed on its way (no connection, time-out, HTTP 5xx) rather than being
+    // refused: a refusal always comes with the service's JSON answer.
+    static bool isTransportFailure(const ResponsePackage& reply);
 };

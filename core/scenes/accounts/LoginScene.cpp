@@ -53,6 +53,7 @@ LoginScene::LoginScene() : _UIScene(Login_Scene, 1, 0, 0) {
     auto login = newButton(middleLayer.get(), Vec2(0.5f * W, 0.41f * H), buttonSize,
                            [this](IButton* b) { LoginPressed(b); });
     login->setLabel("Login", kButtonFontSize * H, kWhite, kFont);
+    setMainButton(login.get());
     int border = static_cast<int>(0.003f * H);
     auto create =
         Button::create(middleLayer.get(), Vec2(0.5f * W, 0.15f * H), buttonSize, Color4B(255, 255, 255, 37),
@@ -216,6 +217,12 @@ void LoginScene::resetPassword(IButton*) {
         [this](ResponsePackage package) { passwordResetResponse(package); }, "Resetting Password", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
 }
 
+bool LoginScene::isResetLimit(const ResponsePackage& package) {
+    const Json::Value* error = AccountJson::member(package.value, "error");
+    const Json::Value* tag = error ? AccountJson::member(*error, "errtag") : nullptr;
+    return tag && Utils::isEqual(AccountJson::text(*tag), "[ERR_LIMIT]");
+}
+
 void LoginScene::passwordResetResponse(const ResponsePackage& package) {
     if (!alive) return;
     std::string stat = package.value.isObject() ? AccountJson::text(package.value["stat"]) : "";
@@ -223,6 +230,10 @@ void LoginScene::passwordResetResponse(const ResponsePackage& package) {
         UIMessageBox::createMessageBox(
             nullptr, "Password Reset",
             "An email has been sent to " + resetEmail + " with your newly reset password.", 1, "Okay");
+    else if (isResetLimit(package))
+        UIMessageBox::createMessageBox(nullptr, "Too Many Resets",
+                                       "Too many password resets were asked for.\nPlease try again later.", 1,
+                                       "Okay");
     else if (Utils::isEqual(stat, "FAIL"))
         UIMessageBox::createMessageBox(nullptr, "Incorrect Email",
                                        "No account was found with this email address.\nPlease try again.", 1,

@@ -27,6 +27,8 @@ public:
     void resetCancel(IButton* button);
     void UserLogin(const ResponsePackage& package);
     void passwordResetResponse(const ResponsePackage& package);
+    // The service refused the reset because too many were asked for (not an unknown address).
+    static bool isResetLimit(const ResponsePackage& package);
 
     void didEnter() override;
     void didExit() override;

@@ -31,6 +31,7 @@ BillingInfoScene::BillingInfoScene(PurchaseScene* shipping)
     auto button = newButton(middleLayer.get(), Vec2(0.5f * winWidth, formBottom - 0.1f * winHeight),
                             Size(0.6f * winWidth, 0.06f * winHeight), [this](IButton* b) { continuePressed(b); });
     button->setLabel("Continue", 0.03f * winHeight, white, kFont);
+    setMainButton(button.get());
     buttonsBottom = button->getBoundingBox().getMinY();
 }
 
@@ -80,12 +81,6 @@ void BillingInfoScene::didVerifyAddress(bool valid, Address suggested) {
     order->billingAddress.email = order->shippingAddress.email;
     engine::RefPtr<PurchaseSummaryScene> summary(new PurchaseSummaryScene(this));
     SceneManager::changeToScene(summary.get(), TRANSITION_SLIDE_RIGHT, false);
-}
-
-bool BillingInfoScene::messageBoxOptionClicked(UIMessageBox* box, const std::string& option) {
-    if (box && Utils::isEqual(box->getTitle(), unrecognizedTitle()) && Utils::isEqual(option, "Use Suggested"))
-        useSuggestedAddress();
-    return true;
 }
 
 void BillingInfoScene::backPushed(IButton*) {

@@ -16,7 +16,6 @@ public:
     void paymentPressed(IButton* button);
     void continuePressed(IButton* button) override;
     void backPushed(IButton* button) override;
-    bool messageBoxOptionClicked(UIMessageBox* box, const std::string& option) override;
     void didVerifyAddress(bool valid, Address address) override;
     void didGetCCNonce(const std::string& token) override;
     const char* kindName() const override { return "BillingInfoScene"; }

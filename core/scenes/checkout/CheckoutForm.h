@@ -35,6 +35,8 @@ public:
     void displaySuggestedAddress(const Address& address);
     // "Use Suggested": the suggestion goes into the fields.
     void useSuggestedAddress();
+    // The address boxes answer through their own handlers; any other box just closes.
+    bool messageBoxOptionClicked(UIMessageBox* box, const std::string& option) override;
     void setStateLabel(const std::string& text, engine::Color4B colour);
     std::string getStateLabel() const;
     TextField* field(CheckoutFormRules::Field which) const { return fields[which]; }

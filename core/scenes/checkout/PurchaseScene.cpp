@@ -25,6 +25,7 @@ PurchaseScene::PurchaseScene(PhotobookScene* photobook)
     auto button = newButton(middleLayer.get(), Vec2(0.5f * winWidth, formBottom - 0.02f * winHeight),
                             Size(0.6f * winWidth, 0.06f * winHeight), [this](IButton* b) { continuePressed(b); });
     button->setLabel("Continue", 0.03f * winHeight, kWhite, kFont);
+    setMainButton(button.get());
     buttonsBottom = button->getBoundingBox().getMinY();
 }
 
@@ -52,12 +53,6 @@ void PurchaseScene::didGetShippingMethod(ShippingMethod method) {
     engine::RefPtr<BillingInfoScene> billing(new BillingInfoScene(this));
     billing->prefillAddressFields(addressFromFields());
     SceneManager::changeToScene(billing.get(), TRANSITION_SLIDE_RIGHT, false);
-}
-
-bool PurchaseScene::messageBoxOptionClicked(UIMessageBox* box, const std::string& option) {
-    if (box && Utils::isEqual(box->getTitle(), unrecognizedTitle()) && Utils::isEqual(option, "Use Suggested"))
-        useSuggestedAddress();
-    return true;
 }
 
 void PurchaseScene::backPushed(IButton*) {

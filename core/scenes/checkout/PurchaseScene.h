@@ -14,7 +14,6 @@ public:
 
     void continuePressed(IButton* button) override;
     void backPushed(IButton* button) override;
-    bool messageBoxOptionClicked(UIMessageBox* box, const std::string& option) override;
     void didVerifyAddress(bool valid, Address address) override;
     void didGetShippingMethod(ShippingMethod method) override;
     const char* kindName() const override { return "PurchaseScene"; }

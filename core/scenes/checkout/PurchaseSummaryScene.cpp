@@ -209,32 +209,33 @@ void PurchaseSummaryScene::didSubmitOrder(bool success) {
     ENGINE_LOG_INFO("Did Submit Order: %s", success ? "Succeeded" : "Failed");
     removeLoadingMessage();
     if (success) {
-        UIMessageBox::createMessageBox(
+        auto box = UIMessageBox::createMessageBox(
             this, "Order Submitted",
             "Your order has been submitted. You will receive an email receipt when the order has been processed.", 1,
             "Okay");
+        box->setAnswerHandler([this](UIMessageBox*, const std::string&) {
+            engine::RefPtr<PurchaseSummaryScene> protector(this);
+            if (billingScene) {
+                if (billingScene->shippingScene) billingScene->shippingScene->releaseHold();
+                billingScene->releaseHold();
+            }
+            SceneManager::changeToScene(Event_Options_Scene, TRANSITION_SLIDE_RIGHT, false);
+            return true;
+        });
         return;
     }
     if (GootenOrderItem* item = Globals::getGootenOrderItem()) item->paymentNonce.clear();
-    UIMessageBox::createMessageBox(this, "Submit Error",
-                                   "The order failed to submit. Please check your payment information then try again.",
-                                   1, "Okay");
+    auto box = UIMessageBox::createMessageBox(
+        this, "Submit Error", "The order failed to submit. Please check your payment information then try again.", 1,
+        "Okay");
+    box->setAnswerHandler([this](UIMessageBox*, const std::string&) {
+        backPushed(nullptr);
+        return true;
+    });
 }
 
-bool PurchaseSummaryScene::messageBoxOptionClicked(UIMessageBox* box, const std::string&) {
-    if (!box) return true;
-    if (Utils::isEqual(box->getTitle(), "Order Submitted")) {
-        engine::RefPtr<PurchaseSummaryScene> protector(this);
-        if (billingScene) {
-            if (billingScene->shippingScene) billingScene->shippingScene->releaseHold();
-            billingScene->releaseHold();
-        }
-        SceneManager::changeToScene(Event_Options_Scene, TRANSITION_SLIDE_RIGHT, false);
-    } else if (Utils::isEqual(box->getTitle(), "Submit Error")) {
-        backPushed(nullptr);
-    }
-    return true;
-}
+// The boxes answer through their own handlers; any other box just closes.
+bool PurchaseSummaryScene::messageBoxOptionClicked(UIMessageBox*, const std::string&) { return true; }
 
 void PurchaseSummaryScene::backPushed(IButton*) {
     if (billingScene) SceneManager::changeToScene(billingScene.get(), TRANSITION_SLIDE_LEFT, false);

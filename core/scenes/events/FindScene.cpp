@@ -30,7 +30,7 @@ FindScene::FindScene() : _UIScene(Find_Scene, 1, 1, 1) {
     auto instructions = TextLabel::create(
         topLayer.get(), Vec2(0.5f * W, 0.85f * H),
         "Please enter the ID or short code of the event you wish to find. An event ID is 11 characters long, all "
-        "numbers. An event short code is 8 characters long, alpha numberic.",
+        "numbers. An event short code is 8 characters long, alphanumeric.",
         Size(0.9f * W, 0.15f * H), 0.025f * H, Color4B(0, 0, 0, 0), kWhite, Vec2(0.5f, 1), 0, Color4B(0, 0, 0, 0),
         kBoldFont, true);
     instructions->setAlignment(engine::TextHAlignment::Center, engine::TextVAlignment::Top);
@@ -47,6 +47,7 @@ FindScene::FindScene() : _UIScene(Find_Scene, 1, 1, 1) {
     button->setLabel("Find Event", 0.65f * 0.06f * H, kWhite, kFont);
     button->setReleasedCallback([this](IButton* b) { FindPressed(b); });
     findButton = button.get();
+    setMainButton(findButton);
 
     addNavBarWithButtons(kNavMain);
 }
@@ -83,6 +84,11 @@ void FindScene::FindPressed(IButton*) {
 
 void FindScene::CheckEvent(const ResponsePackage& package) {
     if (!alive) return;
+    // An unreachable service is no fault of what was typed.
+    if (AccountJson::isTransportFailure(package)) {
+        displayNetworkErrorMsg("");
+        return;
+    }
     const Json::Value* list = package.error == REQUEST_ERROR_NONE ? AccountJson::member(package.value, "evlst") : nullptr;
     const Json::Value* event = list ? AccountJson::member(*list, "event") : nullptr;
     const Json::Value* id = event && event->isObject() ? AccountJson::member(*event, "EvtID") : nullptr;

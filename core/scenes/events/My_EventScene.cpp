@@ -60,8 +60,9 @@ My_EventScene::My_EventScene() : _UIScene(My_Events_Scene, 1, 1, 1) {
                     .get();
 
     const float fieldHeight = 0.03f * H;
+    // The search matches names and short codes as well as IDs.
     searchField = TextField::create(topLayer.get(), Vec2(0.8f * W, 0.89f * H), AssetManager::getTexture("dm_dialogBox.png"),
-                                    "Event ID", Size(0.35f * W, fieldHeight), kWhite, 0, Vec2(0.5f, 0.5f),
+                                    "ID, name, code", Size(0.35f * W, fieldHeight), kWhite, 0, Vec2(0.5f, 0.5f),
                                     kFont)
                       .get();
     searchField->setPlaceholderFontColor(kWhite);
@@ -214,6 +215,28 @@ void My_EventScene::drawEventsList() {
         ++n;
     }
     listBox->recalculateSize();
+    updateAllEventsLabel();
+}
+
+std::string My_EventScene::allEventsText() const {
+    int count = 0;
+    for (const eventData& entry : eventList)
+        if (eventMatches(entry, "", "")) ++count;
+    return "  All Events (" + std::to_string(count) + ")";
+}
+
+void My_EventScene::updateAllEventsLabel() {
+    if (!allEventsButton || !typePanel) return;
+    allEventsButton->setLabelText(allEventsText());
+    // The text starts after the arrow and shrinks rather than run under it on a narrow panel.
+    if (engine::Label* text = allEventsButton->getLabel()) {
+        const float panelWidth = typePanel->getWidth();
+        const float left = 0.14f * panelWidth, room = panelWidth - left;
+        text->setScale(1);
+        float width = text->getContentSize().width;
+        if (width > room) text->setScale(room / width);
+        text->setPositionX(left + room / 2);
+    }
 }
 
 void My_EventScene::eventButtonMoved(IButton* button, Vec2 offset) {
@@ -244,17 +267,10 @@ void My_EventScene::createEventOptions() {
 
     auto header = Button::create(topLayer.get(), Vec2(0, headerY), Size(panelWidth, labelHeight), kClear, kPressed, 0,
                                  kClear, Vec2(0, 0.5f));
-    header->setLabel("  All Events (" + std::to_string(typeList.size()) + ")", 0.55f * labelHeight, kWhite,
-                     kBoldFont);
+    header->setLabel(allEventsText(), 0.55f * labelHeight, kWhite, kBoldFont);
     header->setReleasedCallback([this](IButton* b) { toggleEventOptions(b); });
     allEventsButton = header.get();
-    // The text starts after the arrow and shrinks rather than run under it on a narrow panel.
-    if (engine::Label* text = header->getLabel()) {
-        const float left = 0.14f * panelWidth, room = panelWidth - left;
-        float width = text->getContentSize().width;
-        if (width > room) text->setScale(room / width);
-        text->setPositionX(left + room / 2);
-    }
+    updateAllEventsLabel();
 
     const float boxTop = headerY - 0.5f * labelHeight;
     auto box = ScrollBox::create(topLayer.get(), Vec2(0, navBarHeight), Size(panelWidth, boxTop - navBarHeight),

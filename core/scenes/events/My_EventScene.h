@@ -74,6 +74,10 @@ public:
     bool typesExpanded = true;
     engine::EventDispatcher::ListenerId eventListListener = 0;
 
+    // "  All Events (n)": n counts the events the list can show, whatever the filters.
+    std::string allEventsText() const;
+
 private:
     void fillTypeList();
+    void updateAllEventsLabel();
 };

@@ -139,7 +139,7 @@ void InboxScene::GetInbox(const ResponsePackage& reply) {
     memoCount = memos.count;
     memoPeople = std::move(memos.people);
     if (memos.failed)
-        UIMessageBox::createMessageBox(nullptr, "Notice!", "Currenty, you have no memos in your inbox", 1, "Close");
+        UIMessageBox::createMessageBox(nullptr, "Notice!", "Currently, you have no memos in your inbox", 1, "Close");
     setTabLabel(memoTabLabel, memoTab, "All Zedezada (" + std::to_string(memoCount) + ")");
     // Someone who opened the memo tab before the list came sees it now.
     if (!dropdownOpen) createSenderButtons();

@@ -69,6 +69,7 @@ InviteScene::InviteScene(bool eventInvite, bool managerInvite)
         return b.get();
     };
     sendInviteButton = button(0.73f, 0.36f, "Send Invite", &InviteScene::inviteSearchPressed);
+    setMainButton(sendInviteButton);
     if (auto line = spriteOf("dm_lineHoriz1.png")) {
         line->setPosition(0.5f * W, 0.68f * H);
         line->setScale(0.75f * W / line->getContentSize().width, 1.0f);

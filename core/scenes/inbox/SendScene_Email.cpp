@@ -2,6 +2,7 @@
 
 #include "frame/Globals.h"
 #include "frame/SceneManager.h"
+#include "scenes/accounts/AccountJson.h"
 #include "scenes/capture/CameraSceneEvent.h"
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
@@ -38,6 +39,7 @@ SendScene_Email::SendScene_Email() : _UIScene(Send_Email_Scene, 1, 1, 1) {
     button->setLabel("Make Quillet", 0.65f * 0.06f * H, kWhite, kFont);
     button->setReleasedCallback([this](IButton* b) { PicturePressed(b); });
     makeQuilletButton = button.get();
+    setMainButton(makeQuilletButton);
 }
 
 std::string SendScene_Email::typedAddress() const {
@@ -60,6 +62,10 @@ void SendScene_Email::findUser(const std::string& email) {
 }
 
 void SendScene_Email::foundUser(ResponsePackage reply) {
+    if (AccountJson::isTransportFailure(reply)) {
+        displayNetworkErrorMsg("");
+        return;
+    }
     const Json::Value& value = reply.value;
     // The name check answers "FAIL" when the address is taken, i.e. the user exists.
     bool found = reply.error == REQUEST_ERROR_NONE && value.isObject() && !value.empty() && value.isMember("stat") &&

@@ -3,6 +3,8 @@
 #include "frame/Globals.h"
 #include "media/SlideshowManager.h"
 #include "model/GootenOrderItem.h"
+#include "scenes/photobook/PhotobookImagePreparer.h"
+#include "scenes/photobook/PhotobookPageList.h"
 #include "scenes/photobook/PhotobookScene.h"
 #include "service/URLConnection.h"
 #include "widgets/Button.h"
@@ -127,7 +129,7 @@ protected:
         EXPECT_TRUE(picture.saveFile(std::string(PHOTOBOOK_ARTIFACT_DIR) + "/" + name, engine::ImageFormat::PNG).ok());
     }
     void prepareImages(PhotobookScene* scene) {
-        for (int i = 0; i < 400 && !scene->processingDone; ++i) {
+        for (int i = 0; i < 400 && !scene->preparer->processingDone; ++i) {
             frames(1);
             awaitSaves();
         }
@@ -156,14 +158,14 @@ TEST_F(PhotobookSceneTest, ChooserFirstThenTheImagesAreDealtAndPrepared) {
     EXPECT_TRUE(scene->toolbox.empty());
 
     prepareImages(scene);
-    ASSERT_TRUE(scene->processingDone);
+    ASSERT_TRUE(scene->preparer->processingDone);
     // The downscaled copies are on disk for the next visit, no larger than the single frame.
     for (auto& asset : scene->allAssets) {
         if (asset->assetType != kAssetType_Image) continue;
         auto* image = static_cast<PBImageAsset*>(asset.get());
         if (image->imageType == kImageType_Custom) continue;
         ASSERT_TRUE(image->texture);
-        EXPECT_LE(image->texture->getContentSize().width, scene->maxProcessedDimension + 1);
+        EXPECT_LE(image->texture->getContentSize().width, scene->geometry.maxProcessedDimension + 1);
         EXPECT_TRUE(std::filesystem::exists(folder / image->filename)) << image->filename;
         EXPECT_EQ(image->shape, image->index % 3 == 2 ? kAssetShape_Portrait : kAssetShape_Landscape);
     }
@@ -196,7 +198,7 @@ TEST_F(PhotobookSceneTest, DraggingToTheTrayAndBackOntoAPageAndACover) {
     // From the tray onto the empty page 1.
     Vec2 trayItem(0.1f * kWidth + 0.1f * kWidth, 0.05f * kHeight);
     auto pageCentre = [&](int page) {
-        for (ReorderListButton* entry : scene->pagesList->getVisibleButtons())
+        for (ReorderListButton* entry : scene->pageList->list()->getVisibleButtons())
             if (entry->id == page && entry->node) return entry->node->convertToWorldSpaceAR(Vec2(0, 0));
         return Vec2(-1, -1);
     };
@@ -240,6 +242,50 @@ TEST_F(PhotobookSceneTest, OrderingWritesTheEventNameAsTitleAndAsksForCopies) {
     tapText("Okay");
     EXPECT_EQ(order->quantity, 2);
     (void)scene;
+}
+
+TEST_F(PhotobookSceneTest, EachDialogHearsItsOwnAnswers) {
+    PhotobookScene* scene = open();
+    tapText("$19.99");
+    prepareImages(scene);
+    frames(3);
+    // One image into the tray, so a redistribution shows.
+    drag(*imageOnScreen(scene, 1, 0), Vec2(kWidth / 2.0f, 0.05f * kHeight));
+    ASSERT_EQ(scene->toolbox.size(), 1u);
+
+    tapText("Book: Soft Cover");
+    tapText("$24.99");
+    EXPECT_TRUE(shows("Redistribute Images?"));
+    tapText("Leave Them");
+    EXPECT_FALSE(shows("Redistribute Images?"));
+    EXPECT_EQ(scene->numMiddlePages(), 30);
+    EXPECT_EQ(scene->toolbox.size(), 1u);
+
+    tapText("Book: Soft Cover");
+    tapText("$19.99");
+    tapText("Redistribute");
+    EXPECT_EQ(scene->numMiddlePages(), 20);
+    EXPECT_TRUE(scene->toolbox.empty()) << "twelve cards fill the empty pages' first pass";
+
+    // The title: Cancel keeps it, Done takes the text.
+    tapText("Enter Title Here");
+    EXPECT_TRUE(shows("Book Cover Title"));
+    tapText("Cancel");
+    EXPECT_FALSE(shows("Book Cover Title"));
+    EXPECT_EQ(scene->titleAsset->text, "");
+    tapText("Enter Title Here");
+    tapText("Done");
+    EXPECT_EQ(scene->titleAsset->text, "Enter Title Here");
+
+    // Cancelling the copies leaves the order at one copy and sends nothing.
+    tapText("Order");
+    tapText("1");
+    tapText("3");
+    tapText("Cancel");
+    EXPECT_FALSE(shows("How Many Copies?"));
+    ASSERT_NE(Globals::getGootenOrderItem(), nullptr);
+    EXPECT_EQ(Globals::getGootenOrderItem()->quantity, 1);
+    EXPECT_FALSE(shows("Creating Book..."));
 }
 
 } // namespace

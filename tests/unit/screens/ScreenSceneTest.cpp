@@ -15,6 +15,8 @@
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Sprite.h"
 
+#include <json/reader.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -187,6 +189,37 @@ TEST_F(LoginSceneTest, NoNetworkNoticeShowsOverTheResetPopup) {
     ASSERT_NE(boxAt, -1);
     ASSERT_NE(popupAt, -1);
     EXPECT_GT(boxAt, popupAt);
+}
+
+// Refusals of a reset, as the service words them: a limit is not an unknown address.
+TEST_F(LoginSceneTest, ALimitedResetAsksToWaitAndAnUnknownAddressSaysSo) {
+    SceneManager::changeToScene(Login_Scene, TRANSITION_NONE, false);
+    frames(2);
+    auto* login = dynamic_cast<LoginScene*>(SceneManager::getActiveScene());
+    ASSERT_NE(login, nullptr);
+    auto refusal = [](const char* tag, int code) {
+        ResponsePackage package;
+        package.response = std::string(R"({"stat":"FAIL","error":{"errtag":")") + tag +
+                           R"(","msg":"refused","code":)" + std::to_string(code) + "}}";
+        package.error = REQUEST_ERROR_SERVER;
+        Json::Reader().parse(package.response, package.value);
+        return package;
+    };
+    login->ForgotPasswordPressed(nullptr);
+    login->passwordResetResponse(refusal("[ERR_LIMIT]", 429));
+    frames(1);
+    EXPECT_TRUE(shows("Too many password resets were asked for."));
+    EXPECT_FALSE(shows("No account was found"));
+
+    SceneManager::changeToScene(Login_Scene, TRANSITION_NONE, false);
+    frames(2);
+    login = dynamic_cast<LoginScene*>(SceneManager::getActiveScene());
+    ASSERT_NE(login, nullptr);
+    login->ForgotPasswordPressed(nullptr);
+    login->passwordResetResponse(refusal("[ERR_NOTFOUND]", 404));
+    frames(1);
+    EXPECT_TRUE(shows("No account was found with this email address."));
+    EXPECT_FALSE(shows("Too many password resets"));
 }
 
 TEST(HomeScreenBadgeTest, PictureForACount) {

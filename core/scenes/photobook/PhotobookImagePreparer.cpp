@@ -1,5 +1,7 @@
+#include "scenes/photobook/PhotobookImagePreparer.h"
+
 #include "scenes/photobook/PhotobookImages.h"
-#include "scenes/photobook/PhotobookScene.h"
+#include "scenes/photobook/PhotobookModel.h"
 #include "utils/Utils.h"
 
 #include "engine/base/Log.h"
@@ -7,21 +9,31 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/scene/Sprite.h"
 
+#include <algorithm>
+
 using engine::Size;
 using engine::Vec2;
 
-std::string PhotobookScene::nextProcessImageFilename() const {
-    PBAsset* asset = assetAtIndex(processingIndex);
+PhotobookImagePreparer::PhotobookImagePreparer(engine::Node* owner, PhotobookModel& book,
+                                               float maxProcessedDimension,
+                                               std::function<void(PBImageAsset*)> prepared)
+    : owner(owner), book(book), maxProcessedDimension(maxProcessedDimension), prepared(std::move(prepared)) {}
+
+void PhotobookImagePreparer::update() {
+    if (processingDone || savingImage) return;
+    processFullsizeImage();
+}
+
+std::string PhotobookImagePreparer::nextProcessImageFilename() const {
+    PBAsset* asset = book.assetAtIndex(processingIndex);
     if (!asset || asset->assetType != kAssetType_Image) return "";
     auto* image = static_cast<PBImageAsset*>(asset);
     return image->imageType == kImageType_Custom ? "" : image->filename;
 }
 
-// One image per frame: the downscaled copy from disk if an earlier visit made it, else made
-// now from the cached full-size picture (saved off the main thread), else left for the next pass.
-void PhotobookScene::processFullsizeImage() {
+void PhotobookImagePreparer::processFullsizeImage() {
     std::string name = nextProcessImageFilename();
-    auto* asset = static_cast<PBImageAsset*>(name.empty() ? nullptr : assetAtIndex(processingIndex));
+    auto* asset = static_cast<PBImageAsset*>(name.empty() ? nullptr : book.assetAtIndex(processingIndex));
     if (asset && !asset->texture) {
         auto& files = engine::FileUtils::getInstance();
         std::string path = files.getWritablePath() + name;
@@ -44,18 +56,19 @@ void PhotobookScene::processFullsizeImage() {
                     target->beginWithClear(engine::Color4F(0, 0, 0, 1));
                     target->draw(sprite.get());
                     target->end();
-                    engine::WeakPtr<PhotobookScene> self(this);
-                    bool started = target->saveToFile(name, engine::ImageFormat::JPEG, false,
-                                                      [self](engine::RenderTexture*, const std::string& saved) {
-                                                          if (PhotobookScene* scene = self.get())
-                                                              scene->finishedSavingImage(saved);
-                                                      });
+                    engine::WeakPtr<engine::Node> guard = owner;
+                    bool started =
+                        target->saveToFile(name, engine::ImageFormat::JPEG, false,
+                                           [guard, this](engine::RenderTexture*, const std::string& saved) {
+                                               if (guard.get()) finishedSavingImage(saved);
+                                           });
                     if (started) {
                         processingTarget = target;
                         savingImage = true;
                         return;
                     }
-                    ENGINE_LOG_ERROR("Error: @PhotobookScene::processFullsizeImage() - could not save %s", name.c_str());
+                    ENGINE_LOG_ERROR("Error: @PhotobookScene::processFullsizeImage() - could not save %s",
+                                     name.c_str());
                 } else {
                     setProcessedTexture(picture.get());
                 }
@@ -65,7 +78,7 @@ void PhotobookScene::processFullsizeImage() {
     incrementProcessingIndex();
 }
 
-void PhotobookScene::finishedSavingImage(const std::string& fullPath) {
+void PhotobookImagePreparer::finishedSavingImage(const std::string& fullPath) {
     processingTarget = nullptr;
     if (!fullPath.empty()) {
         if (auto texture = Utils::loadTexture(fullPath)) setProcessedTexture(texture.get());
@@ -76,22 +89,22 @@ void PhotobookScene::finishedSavingImage(const std::string& fullPath) {
     savingImage = false;
 }
 
-void PhotobookScene::setProcessedTexture(engine::Texture* texture) {
-    PBAsset* asset = assetAtIndex(processingIndex);
+void PhotobookImagePreparer::setProcessedTexture(engine::Texture* texture) {
+    PBAsset* asset = book.assetAtIndex(processingIndex);
     if (!texture || !asset || asset->assetType != kAssetType_Image) return;
     auto* image = static_cast<PBImageAsset*>(asset);
     image->texture = texture;
     image->shape = PBImageAsset::shapeFor(texture->getContentSize().width, texture->getContentSize().height);
-    if (pageIsVisible(image)) redrawPages();
+    if (prepared) prepared(image);
 }
 
-void PhotobookScene::incrementProcessingIndex() {
-    if (processingIndex < static_cast<int>(allAssets.size())) {
+void PhotobookImagePreparer::incrementProcessingIndex() {
+    if (processingIndex < static_cast<int>(book.allAssets.size())) {
         ++processingIndex;
         return;
     }
     processingIndex = 0;
-    for (const auto& asset : allAssets) {
+    for (const auto& asset : book.allAssets) {
         if (asset->assetType != kAssetType_Image) continue;
         auto* image = static_cast<PBImageAsset*>(asset.get());
         if (image->imageType != kImageType_Custom && !image->texture) return;

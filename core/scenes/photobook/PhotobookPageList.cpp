@@ -24,8 +24,9 @@ using engine::Vec2;
 PhotobookPageList::PhotobookPageList(engine::Node* layer, ReorderListDelegate* delegate,
                                      const PhotobookModel& book, const PhotobookGeometry& geometry,
                                      const EventThemeInfo& theme, const PhotobookType& bookType,
-                                     Actions actions)
-    : book(book), geometry(geometry), theme(theme), bookType(bookType), actions(std::move(actions)) {
+                                     ImageTexture imageTexture, Actions actions)
+    : book(book), geometry(geometry), theme(theme), bookType(bookType), imageTexture(std::move(imageTexture)),
+      actions(std::move(actions)) {
     const engine::Rect& area = geometry.pageArea;
     auto list = ReorderList::create(layer, Vec2(0, area.origin.y), area.size, 1, 2, ScrollDirection::Vertical,
                                     kClear, Vec2(0, 0));
@@ -178,8 +179,9 @@ void PhotobookPageList::drawImageAssetButton(PBImageAsset* asset, engine::Node* 
                                              const PBPageLayoutParams& params, int container, int pageIndex,
                                              int assetIndex) {
     if (!asset || container < 0 || container >= params.numContainers) return;
-    engine::Texture* texture =
-        asset->texture ? asset->texture.get() : AssetManager::getTexture("dm_memoLoading.png");
+    const bool eventImage = asset->imageType != kImageType_Custom;
+    engine::Texture* shown = eventImage ? imageTexture(asset) : asset->texture.get();
+    engine::Texture* texture = shown ? shown : AssetManager::getTexture("dm_memoLoading.png");
     if (!texture) return;
     std::string borderName = getBorderForAsset(asset);
     engine::Texture* border = borderName.empty() ? nullptr : AssetManager::getTexture(borderName);
@@ -188,7 +190,7 @@ void PhotobookPageList::drawImageAssetButton(PBImageAsset* asset, engine::Node* 
     const float scale = params.fitScale(container, texture->getContentSize(), border ? inset : 0);
     auto button = Button::create(node, centre, texture);
     button->setScale(scale);
-    if (asset->texture && asset->imageType != kImageType_Custom) {
+    if (shown && eventImage) {
         button->setValueForKey(std::to_string(pageIndex), PhotobookKeys::kPageIndexKey);
         button->setValueForKey(std::to_string(assetIndex), PhotobookKeys::kAssetIndexKey);
         button->setStickToDragMove(true);

@@ -12,7 +12,8 @@
 
 namespace engine {
 class Node;
-}
+class Texture;
+} // namespace engine
 class IButton;
 class PBAsset;
 class PBImageAsset;
@@ -36,9 +37,12 @@ public:
         std::function<void(IButton*)> imageClicked;
     };
 
+    // The texture a cell shows for an event image, or null while it is not prepared.
+    using ImageTexture = std::function<engine::Texture*(PBImageAsset*)>;
+
     PhotobookPageList(engine::Node* layer, ReorderListDelegate* delegate, const PhotobookModel& book,
                       const PhotobookGeometry& geometry, const EventThemeInfo& theme,
-                      const PhotobookType& bookType, Actions actions);
+                      const PhotobookType& bookType, ImageTexture imageTexture, Actions actions);
     ~PhotobookPageList();
 
     ReorderList* list() const { return pagesList; }
@@ -63,6 +67,7 @@ private:
     const PhotobookGeometry& geometry;
     const EventThemeInfo& theme;
     const PhotobookType& bookType;
+    ImageTexture imageTexture;
     Actions actions;
     ReorderList* pagesList = nullptr;
 };

@@ -140,8 +140,10 @@ void PhotobookScene::buildPageList() {
     auto imageTexture = [this](PBImageAsset* image) {
         return cellTextures->textureFor(image, preparer->displayPath(image));
     };
+    auto imageReady = [this](const PBImageAsset* image) { return !preparer->displayPath(image).empty(); };
     pageList = std::make_unique<PhotobookPageList>(middleLayer.get(), this, *this, geometry, theme, bookType,
-                                                   std::move(imageTexture), std::move(actions));
+                                                   std::move(imageTexture), std::move(imageReady),
+                                                   std::move(actions));
 }
 
 void PhotobookScene::buildTray() {

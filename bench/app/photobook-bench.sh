@@ -2,8 +2,8 @@
 # The photobook editor with 100 images, for one build or two side by side in one run
 # (interleaved, the order alternating, so both see the same machine load), at 720x1280:
 #   opening it: every frame from the tap on "Photobook" until the book type is chosen and the
-#   editor has settled (p95 and worst wall time, the worst frame's main-thread CPU);
-#   dragging in it: the frames of eight drags between the pages and the tray (p95);
+#   editor has settled (p95 and worst wall time; p95 and worst of the main thread's own CPU);
+#   dragging in it: the frames of eight drags between the pages and the tray (p95, wall and CPU);
 #   memory per image: what the editor adds to the peak RSS (the run that opens it less the same
 #   run stopping in the hub) at 100 images less what it adds at 20, over the 80 images between.
 # usage: photobook-bench.sh [--runs N] [--images N] [--fewer-images N] APP [OTHER_APP]
@@ -106,7 +106,7 @@ def med(values): return statistics.median(values) if values else float('nan')
 rows = [line.split() for line in open(results)]
 table = []
 for n, app in enumerate(apps, 1):
-    opens, drags, worst, worst_cpu, per_image = [], [], [], [], []
+    opens, drags, worst, worst_cpu, per_image, opens_cpu, drags_cpu = [], [], [], [], [], [], []
     def rss(name): return [int(r) / 1024 for i, s, _, r in rows if int(i) == n and s == name]
     editor_rss, hub_rss = rss('editor-%d.txt' % images), rss('hub-%d.txt' % images)
     added = [e - h for e, h in zip(editor_rss, hub_rss)]
@@ -115,6 +115,8 @@ for n, app in enumerate(apps, 1):
         if int(i) != n or s != 'editor-%d.txt' % images: continue
         o, d = split(report)
         opens.append(p95([f[0] for f in o]))
+        opens_cpu.append(p95([f[1] for f in o]))
+        drags_cpu.append(p95([f[1] for f in d]))
         longest = max(o, key=lambda f: f[0])
         worst.append(longest[0]); worst_cpu.append(longest[1])
         drags.append(p95([f[0] for f in d]))
@@ -124,8 +126,10 @@ for n, app in enumerate(apps, 1):
         'open: worst frame (ms, median of runs)': med(worst),
         'open: worst frame (ms, worst run)': max(worst),
         'open: worst frame main-thread CPU (ms, median)': med(worst_cpu),
+        'open: p95 main-thread CPU (ms, median of runs)': med(opens_cpu),
         'drag: p95 frame (ms, median of runs)': med(drags),
         'drag: p95 frame (ms, worst run)': max(drags),
+        'drag: p95 main-thread CPU (ms, median of runs)': med(drags_cpu),
         'peak RSS with the editor (MiB, median)': med(editor_rss),
         'peak RSS hub only (MiB, median)': med(hub_rss),
         'added by the editor (MiB, median)': med(added),

@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 
+#include <chrono>
 #include <memory>
 
 PhotobookImagePreparer::PhotobookImagePreparer(PhotobookModel& book, float maxProcessedDimension,
@@ -17,7 +18,11 @@ PhotobookImagePreparer::PhotobookImagePreparer(PhotobookModel& book, float maxPr
 PhotobookImagePreparer::~PhotobookImagePreparer() = default;
 
 void PhotobookImagePreparer::update() {
-    if (inHand.valid()) finishedSavingImage(inHand.get());
+    if (inHand.valid()) {
+        bool ready = inHand.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        if (!ready && ++framesInHand < kPatienceFrames) return;
+        finishedSavingImage(inHand.get());
+    }
     if (!processingDone && !savingImage) processFullsizeImage();
 }
 
@@ -42,6 +47,7 @@ void PhotobookImagePreparer::processFullsizeImage() {
                 auto task = std::make_shared<std::packaged_task<Outcome()>>(
                     [copy, full, max = maxProcessedDimension] { return prepare(copy, full, max); });
                 inHand = task->get_future();
+                framesInHand = 0;
                 savingImage = true;
                 worker.post([task] { (*task)(); });
                 return;

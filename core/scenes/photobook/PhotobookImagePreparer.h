@@ -14,11 +14,11 @@ class PhotobookModel;
 // Makes the downscaled copy of each card and photo of the book ("PhotobookAsset_..._Small.jpg"
 // in the writable folder, no larger than the single image's frame) and learns its shape. The
 // copies are made on a thread of their own from the cached full-size picture, decoded only as
-// large as the copy needs; one image is in hand at a time and its result is taken on the
-// frame after it was started (waiting for it then if it is late, so a run on virtual time
-// sees the same order). A copy an earlier visit made is only read for its size; a picture
-// no larger than the frame is shown as it is. Images whose picture is not on disk yet are
-// tried again on the next pass, until every one is prepared.
+// large as the copy needs; one image is in hand at a time, its result taken on the first frame
+// it is ready, and by the third frame after it was started at the latest (waiting for it then,
+// so a run on virtual time cannot outpace it). A copy an earlier visit made is only read for its
+// size; a picture no larger than the frame is shown as it is. Images whose picture is not on disk
+// yet are tried again on the next pass, until every one is prepared.
 class PhotobookImagePreparer {
 public:
     // What preparing one image found.
@@ -51,6 +51,8 @@ public:
     // full-size picture's or "").
     static Outcome prepare(const std::string& copyPath, const std::string& fullPath, float maxDimension);
 
+    static constexpr int kPatienceFrames = 3;
+
     int processingIndex = 0;
     bool processingDone = false;
     bool savingImage = false; // an image is in hand
@@ -61,5 +63,6 @@ private:
     std::function<void(PBImageAsset*)> prepared;
     std::unordered_map<const PBAsset*, std::string> displayPaths;
     std::future<Outcome> inHand;
+    int framesInHand = 0;
     engine::WorkerQueue worker{"photobook-copies"};
 };

@@ -106,7 +106,7 @@ def med(values): return statistics.median(values) if values else float('nan')
 rows = [line.split() for line in open(results)]
 table = []
 for n, app in enumerate(apps, 1):
-    opens, drags, worst, worst_cpu, per_image, opens_cpu, drags_cpu = [], [], [], [], [], [], []
+    opens, drags, worst, worst_cpu, per_image, opens_cpu, drags_cpu, most_cpu = [], [], [], [], [], [], [], []
     def rss(name): return [int(r) / 1024 for i, s, _, r in rows if int(i) == n and s == name]
     editor_rss, hub_rss = rss('editor-%d.txt' % images), rss('hub-%d.txt' % images)
     added = [e - h for e, h in zip(editor_rss, hub_rss)]
@@ -116,6 +116,7 @@ for n, app in enumerate(apps, 1):
         o, d = split(report)
         opens.append(p95([f[0] for f in o]))
         opens_cpu.append(p95([f[1] for f in o]))
+        most_cpu.append(max(f[1] for f in o))
         drags_cpu.append(p95([f[1] for f in d]))
         longest = max(o, key=lambda f: f[0])
         worst.append(longest[0]); worst_cpu.append(longest[1])
@@ -127,6 +128,8 @@ for n, app in enumerate(apps, 1):
         'open: worst frame (ms, worst run)': max(worst),
         'open: worst frame main-thread CPU (ms, median)': med(worst_cpu),
         'open: p95 main-thread CPU (ms, median of runs)': med(opens_cpu),
+        'open: most main-thread CPU of a frame (ms, median)': med(most_cpu),
+        'open: most main-thread CPU of a frame (ms, worst run)': max(most_cpu),
         'drag: p95 frame (ms, median of runs)': med(drags),
         'drag: p95 frame (ms, worst run)': max(drags),
         'drag: p95 main-thread CPU (ms, median of runs)': med(drags_cpu),

@@ -9,6 +9,7 @@
 #include "engine/base/MainThread.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/Settings.h"
+#include "engine/render/Renderer.h"
 
 #include <filesystem>
 #include <string>
@@ -31,7 +32,10 @@ inline void captureBenchSetup(int width, int height) {
     registerAppScenes();
 }
 
+// One frame, finished: the pixels are done when it returns (the rasteriser works on threads of
+// its own behind the GL's queue).
 inline void benchFrame() {
     engine::Clock::advance(0.025);
     engine::Director::getInstance().mainLoop(0.025f);
+    engine::Renderer::finish();
 }

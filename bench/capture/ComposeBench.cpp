@@ -1,18 +1,24 @@
 // Composing the card file "tempVQ.jpg" on a 1536 x 2048 tablet (photo, signature and theme drawn
-// into a surface, scaled to 1080 wide, saved, read back as a check) against the engine's bare
-// save of a render texture of the same size.
+// into a surface, scaled to 1080 wide, saved, read back as a check) against the same work done
+// plainly at the same output size: the layers drawn into a surface, scaled into one of the card's
+// size (1080 wide), read back with glReadPixels and encoded by TurboJPEG into a file. Real time:
+// the drawing is done by the rasteriser's threads and the encoding by the save thread.
 #include "CaptureBenchSetup.h"
 
 #include "frame/Globals.h"
 #include "frame/SceneManager.h"
 #include "scenes/capture/CameraSceneEvent.h"
 
+#include "engine/render/GL.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/scene/Sprite.h"
 
 #include <benchmark/benchmark.h>
+#include <turbojpeg.h>
 
 #include <chrono>
+#include <cstdio>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -88,28 +94,67 @@ void BM_ComposeCardFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeCardFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-void BM_BareRenderTextureSave(benchmark::State& state) {
-    ComposingCamera* c = camera();
-    auto target = engine::RenderTexture::create(kWidth, kHeight);
-    for (auto _ : state) {
-        // The same layers drawn once into a surface of the window's size, saved as it is.
-        target->beginWithClear(engine::Color4F(0, 0, 0, 1));
-        target->draw(c->photoLayer);
-        target->draw(c->signatureLayer);
-        target->draw(c->overlayLayer);
-        target->end();
-        bool done = false;
-        target->saveToFile("bare.jpg", engine::ImageFormat::JPEG, false,
-                           [&](engine::RenderTexture*, const std::string&) { done = true; });
-        waitFor(done);
+// The plain way to the same file: two surfaces, a read-back and TurboJPEG.
+class PlainCardSave {
+public:
+    explicit PlainCardSave(ComposingCamera* c) : camera(c) {
+        composedWidth = kWidth;
+        composedHeight = static_cast<int>(c->photoAreaHeight + c->signatureAreaHeight);
+        cardHeight = static_cast<int>(static_cast<float>(composedHeight) * kCardWidth / static_cast<float>(composedWidth));
+        composed = engine::RenderTexture::create(composedWidth, composedHeight);
+        card = engine::RenderTexture::create(kCardWidth, cardHeight);
+        scaled = engine::Sprite::createWithTexture(composed->getTexture());
+        scaled->setAnchorPoint({0, 0});
+        scaled->setFlippedY(true);
+        scaled->setScale(static_cast<float>(kCardWidth) / static_cast<float>(composedWidth));
+        pixels.resize(static_cast<size_t>(kCardWidth) * cardHeight * 4);
+        encoder = tjInitCompress();
+        path = engine::FileUtils::getInstance().getWritablePath() + "plain.jpg";
     }
+    ~PlainCardSave() { tjDestroy(encoder); }
+    void save() {
+        composed->beginWithClear(engine::Color4F(0, 0, 0, 1));
+        composed->draw(camera->photoLayer);
+        composed->draw(camera->signatureLayer);
+        composed->draw(camera->overlayLayer);
+        composed->end();
+        card->beginWithClear(engine::Color4F(0, 0, 0, 1));
+        card->draw(scaled.get());
+        engine::Director::getInstance().getRenderer()->flush();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kCardWidth, cardHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        card->end();
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        tjCompress2(encoder, pixels.data(), kCardWidth, 0, cardHeight, TJPF_RGBA, &jpeg, &size, TJSAMP_420, 90,
+                    TJFLAG_BOTTOMUP);
+        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(jpeg, 1, size, f);
+            std::fclose(f);
+        }
+        tjFree(jpeg);
+    }
+    static constexpr int kCardWidth = 1080;
+    ComposingCamera* camera;
+    int composedWidth = 0, composedHeight = 0, cardHeight = 0;
+    engine::RefPtr<engine::RenderTexture> composed, card;
+    engine::RefPtr<engine::Sprite> scaled;
+    std::vector<std::uint8_t> pixels;
+    tjhandle encoder = nullptr;
+    std::string path;
+};
+
+void BM_PlainCardSave(benchmark::State& state) {
+    PlainCardSave plain(camera());
+    for (auto _ : state) plain.save();
+    state.counters["card_height"] = plain.cardHeight;
 }
-BENCHMARK(BM_BareRenderTextureSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_PlainCardSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 // Both, taking turns, so that a machine whose load changes treats them alike.
 void BM_ComposeSideBySide(benchmark::State& state) {
     ComposingCamera* c = camera();
-    auto target = engine::RenderTexture::create(kWidth, kHeight);
+    PlainCardSave plain(c);
     double seconds[2] = {0, 0};
     long runs = 0;
     for (auto _ : state) {
@@ -119,24 +164,17 @@ void BM_ComposeSideBySide(benchmark::State& state) {
         waitFor(c->ready);
         engine::MainThread::drain();
         auto middle = std::chrono::steady_clock::now();
-        target->beginWithClear(engine::Color4F(0, 0, 0, 1));
-        target->draw(c->photoLayer);
-        target->draw(c->signatureLayer);
-        target->draw(c->overlayLayer);
-        target->end();
-        bool done = false;
-        target->saveToFile("bare.jpg", engine::ImageFormat::JPEG, false,
-                           [&](engine::RenderTexture*, const std::string&) { done = true; });
-        waitFor(done);
+        plain.save();
         auto end = std::chrono::steady_clock::now();
         seconds[0] += std::chrono::duration<double>(middle - start).count();
         seconds[1] += std::chrono::duration<double>(end - middle).count();
         ++runs;
     }
     state.counters["compose_ms"] = 1000 * seconds[0] / static_cast<double>(runs);
-    state.counters["bare_save_ms"] = 1000 * seconds[1] / static_cast<double>(runs);
+    state.counters["plain_save_ms"] = 1000 * seconds[1] / static_cast<double>(runs);
+    state.counters["card_height"] = plain.cardHeight;
     state.counters["ratio"] = seconds[0] / seconds[1];
 }
-BENCHMARK(BM_ComposeSideBySide)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ComposeSideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
 } // namespace

@@ -89,7 +89,7 @@ void BM_CardSaveJpeg(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_CardSaveJpeg)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CardSaveJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_BareReadbackAndTurboJpeg(benchmark::State& state) {
     auto& c = card();
@@ -115,7 +115,7 @@ void BM_BareReadbackAndTurboJpeg(benchmark::State& state) {
     }
     tjDestroy(encoder);
 }
-BENCHMARK(BM_BareReadbackAndTurboJpeg)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareReadbackAndTurboJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace
 // The parts of a save, to see where its time goes.
@@ -128,7 +128,7 @@ void BM_CardPartRenderAndReadback(benchmark::State& state) {
         benchmark::DoNotOptimize(img.pixels.data());
     }
 }
-BENCHMARK(BM_CardPartRenderAndReadback)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CardPartRenderAndReadback)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 void BM_CardPartEncodeAndDurableWrite(benchmark::State& state) {
     auto& c = card();
     renderCard(c);
@@ -139,5 +139,5 @@ void BM_CardPartEncodeAndDurableWrite(benchmark::State& state) {
         benchmark::DoNotOptimize(s);
     }
 }
-BENCHMARK(BM_CardPartEncodeAndDurableWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CardPartEncodeAndDurableWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 } // namespace

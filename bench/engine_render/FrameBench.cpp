@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -119,7 +120,7 @@ void BM_EngineFrame(benchmark::State& state) {
     }
     state.counters["draw_calls"] = director.drawCallsLastFrame();
 }
-BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The same frame with a texture of its own for every label, as labels were drawn before
 // they shared text pages.
@@ -128,7 +129,7 @@ void BM_EngineFrameLabelsApart(benchmark::State& state) {
     BM_EngineFrame(state);
     LabelPages::setEnabled(true);
 }
-BENCHMARK(BM_EngineFrameLabelsApart)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineFrameLabelsApart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Hand-written GL: the same transformed quads in one vertex buffer per texture.
 void BM_RawGlBaseline(benchmark::State& state) {
@@ -248,7 +249,7 @@ void BM_RawGlBaseline(benchmark::State& state) {
     glDeleteBuffers(1, &vbo);
     Renderer::resetStateCache(); // the engine's GL state cache is stale after raw calls
 }
-BENCHMARK(BM_RawGlBaseline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RawGlBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Nothing changes: the director runs the scheduler and actions but does not draw (the real
 // login screen idling is in widgets_bench).
@@ -261,6 +262,82 @@ void BM_IdleFrame(benchmark::State& state) {
     for (auto _ : state) director.mainLoop(0.025f);
     state.counters["frames_drawn"] = director.framesDrawn() - drawn;
 }
-BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A hub-like tablet screen: a header and a grid of 200 thumbnails under a clipping scroll area,
+// each with a caption. Each frame one thumbnail arrives (its sprite gets its picture), drawn by
+// damage and drawn whole, taking turns in blocks of frames (goal: <= 0.35 x).
+void BM_ThumbnailArrivesDamageAgainstFull(benchmark::State& state) {
+    auto& w = workload();
+    auto& director = Director::getInstance();
+    auto scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(240, 240, 240, 255)).get());
+    auto header = LayerColor::create(Color4B(40, 60, 90, 255), kWidth, 220);
+    header->setPosition(0, kHeight - 220);
+    scene->addChild(header.get());
+    auto title = Label::createWithSystemFont("Garden Party", "DejaVu Sans", 56);
+    title->setPosition(kWidth / 2.0f, kHeight - 110);
+    scene->addChild(title.get());
+    auto stencil = DrawNode::create();
+    stencil->drawSolidRect(Vec2(0, 0), Vec2(kWidth, kHeight - 220), Color4F(1, 1, 1, 1));
+    auto grid = ClippingNode::create(stencil.get());
+    scene->addChild(grid.get());
+    std::vector<Sprite*> cells;
+    std::vector<int> shown; // each cell's texture
+    const float cell = kWidth / 5.0f;
+    for (int i = 0; i < 200; ++i) {
+        float x = (i % 5 + 0.5f) * cell, y = kHeight - 220 - (i / 5 + 0.5f) * cell;
+        auto sprite = Sprite::createWithTexture(w.textures[i % 8].get());
+        sprite->setPosition(x, y);
+        sprite->setScale(cell * 0.9f / 128);
+        grid->addChild(sprite.get());
+        cells.push_back(sprite.get());
+        shown.push_back(i % 8);
+        if (y > -cell) {
+            auto caption = Label::createWithSystemFont("Photo " + std::to_string(i + 1), "DejaVu Sans", 22);
+            caption->setTextColor(Color4B(255, 255, 255, 255));
+            caption->setPosition(x, y - cell * 0.38f);
+            grid->addChild(caption.get());
+        }
+    }
+    director.runWithScene(scene.get());
+    director.mainLoop(0);
+    double seconds[2] = {0, 0};
+    long frames[2] = {0, 0};
+    long long damagedPixels = 0;
+    int arrivals = 0;
+    for (auto _ : state) {
+        for (int whole = 0; whole < 2; ++whole) {
+            director.setDamageDrawing(whole == 0);
+            Node::markSceneChanged();
+            director.mainLoop(0.025f); // drawn whole after the switch, either way
+            glFinish();
+            for (int i = 0; i < 20; ++i) {
+                ++arrivals;
+                auto start = std::chrono::steady_clock::now();
+                // One visible cell (the first 35 are on screen) gets its picture.
+                auto at = static_cast<size_t>(arrivals * 7 % 35);
+                shown[at] = (shown[at] + 1) % 8;
+                cells[at]->setTexture(w.textures[static_cast<size_t>(shown[at])].get());
+                director.mainLoop(0.025f);
+                glFinish();
+                seconds[whole] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                ++frames[whole];
+                if (whole == 0) damagedPixels += director.lastDamage().area();
+            }
+        }
+    }
+    director.setDamageDrawing(true);
+    double damageMs = 1000 * seconds[0] / static_cast<double>(frames[0]);
+    double fullMs = 1000 * seconds[1] / static_cast<double>(frames[1]);
+    state.counters["damage_frame_ms"] = damageMs;
+    state.counters["full_frame_ms"] = fullMs;
+    state.counters["ratio"] = damageMs / fullMs;
+    state.counters["damaged_share"] =
+        static_cast<double>(damagedPixels) / static_cast<double>(frames[0]) / (static_cast<double>(kWidth) * kHeight);
+    director.runWithScene(w.scene.get());
+    director.mainLoop(0);
+}
+BENCHMARK(BM_ThumbnailArrivesDamageAgainstFull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace

@@ -3,7 +3,8 @@
 #   bench/server/run-bench.sh [BUILD_DIR]   (default: build; needs wrk)
 # 1. throughput: the event list of a user with 100 events (64 connections) against a
 #    Boost.Beast hello world with the same threads, and against Beast answering the same
-#    POST with a reply of the same size, side by side; one connection's keep-alive latency;
+#    POST with a reply of the same size, interleaved in rounds (ZZ_ROUNDS of ZZ_ROUND);
+#    one connection's keep-alive latency;
 # 2. latency of normal requests while 2000 idle and 64 slow-header connections are open;
 # 3. 64 busy connections for ZZ_BUSY (default 60s): errors and time-outs;
 # 4. 1000 correct logins (8 connections) while another client writes 20 times a second;
@@ -15,6 +16,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="${1:-$root/build}"
 duration="${ZZ_DURATION:-10s}"
+rounds="${ZZ_ROUNDS:-5}"
+round="${ZZ_ROUND:-3s}"
 busy="${ZZ_BUSY:-60s}"
 threads="${ZZ_THREADS:-4}"
 
@@ -66,15 +69,22 @@ p99() { sed -n 's/^ *99% *\([0-9.]*[a-z]*\).*/\1/p'; }
 errors() { local e; e="$(grep -E 'Socket errors|Non-2xx' || true)"; echo "${e:-none}"; }
 export ZZ_AUTH="$auth"
 
-echo "--- 1. event list, 64 connections, $duration"
-list_out="$(wrk -t"$threads" -c64 -d"$duration" -s "$here/post.lua" "${main_base}events/getEventList.php?")"
-echo "$list_out"
-echo "--- 1. Beast hello world, 64 connections, $duration"
-hello_out="$(wrk -t"$threads" -c64 -d"$duration" "$hello/hello")"
-echo "$hello_out"
-echo "--- 1. Beast, the same POST answered with $size bytes, 64 connections, $duration"
-big_out="$(wrk -t"$threads" -c64 -d"$duration" -s "$here/post.lua" "$hello/big")"
-echo "$big_out"
+# The three throughput runs take turns in short rounds (the order rotating), so that a machine whose
+# load drifts treats them alike; the ratios are taken round by round and their median quoted.
+echo "--- 1. event list, Beast hello world and Beast answering the same POST with $size bytes:"
+echo "    64 connections, $rounds rounds of $round each, interleaved"
+list_rates=() hello_rates=() big_rates=()
+for r in $(seq "$rounds"); do
+  for k in 0 1 2; do
+    case $(( (k + r) % 3 )) in
+      0) out="$(wrk -t"$threads" -c64 -d"$round" -s "$here/post.lua" "${main_base}events/getEventList.php?")"; list_rates+=("$(echo "$out" | rate)"); list_out="$out" ;;
+      1) out="$(wrk -t"$threads" -c64 -d"$round" "$hello/hello")"; hello_rates+=("$(echo "$out" | rate)") ;;
+      2) out="$(wrk -t"$threads" -c64 -d"$round" -s "$here/post.lua" "$hello/big")"; big_rates+=("$(echo "$out" | rate)") ;;
+    esac
+  done
+  echo "    round $r: event list ${list_rates[-1]} req/s, hello ${hello_rates[-1]} req/s, same size ${big_rates[-1]} req/s"
+done
+echo "$list_out" | errors | sed 's/^/    event list errors (last round): /'
 echo "--- 1. event list, 1 connection (keep-alive latency), $duration"
 single_out="$(wrk -t1 -c1 -d"$duration" --latency -s "$here/post.lua" "${main_base}events/getEventList.php?")"
 echo "$single_out"
@@ -114,13 +124,18 @@ bombs_out="$(pictures bomb)"; echo "$bombs_out"
 large_out="$(pictures large)"; echo "$large_out"
 progressive_out="$(pictures progressive)"; echo "$progressive_out"
 
-list_rate="$(echo "$list_out" | rate)"
-hello_rate="$(echo "$hello_out" | rate)"
-big_rate="$(echo "$big_out" | rate)"
 echo
 echo "=== summary (same machine, same run)"
-awk -v a="$list_rate" -v b="$hello_rate" -v c="$big_rate" 'BEGIN {
-  printf "event list %.0f req/s | Beast hello world %.0f req/s | Beast same POST and size %.0f req/s | event list / hello = %.2f (goal >= 0.5), / same size = %.2f\n", a, b, c, a / b, a / c }'
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratios() { # a[] b[] -> one ratio a/b a line
+  local -n x=$1 y=$2
+  for i in "${!x[@]}"; do awk -v a="${x[$i]}" -v b="${y[$i]}" 'BEGIN { printf "%.4f\n", a / b }'; done
+}
+awk -v a="$(printf '%s\n' "${list_rates[@]}" | median)" -v b="$(printf '%s\n' "${hello_rates[@]}" | median)" \
+    -v c="$(printf '%s\n' "${big_rates[@]}" | median)" -v h="$(ratios list_rates hello_rates | median)" \
+    -v s="$(ratios list_rates big_rates | median)" -v n="$rounds" 'BEGIN {
+  printf "event list %.0f req/s | Beast hello world %.0f req/s | Beast same POST and size %.0f req/s (medians of %d interleaved rounds)\n", a, b, c, n
+  printf "event list / hello = %.2f (goal >= 0.5), / same size = %.2f (medians of the ratios round by round)\n", h, s }'
 echo "one connection: p50 $(echo "$single_out" | sed -n 's/^ *50% *\([0-9.]*[a-z]*\).*/\1/p'), p99 $(echo "$single_out" | p99)"
 echo "with 2000 idle + 64 slow-header connections: p99 $(echo "$idle_out" | p99) (goal < 20 ms), $(echo "$idle_out" | rate) req/s; service RSS $((held_rss / 1024)) MiB, $held_threads threads; new client ${fresh} s"
 echo "64 busy connections for $busy: $(echo "$busy_out" | rate) req/s, errors: $(echo "$busy_out" | errors) (goal: none)"

@@ -1,7 +1,9 @@
-// Picking the next pending upload as the queue drains: 1000 files queued, measured with 1000,
-// 750, 500, 250 and 1 left, through the real platform layer (listing the folder in a Java VM)
-// and the queue's own ignore-list check. The cost should follow the listing and nothing else:
-// flat per file left, and flat however long the ignore list has grown.
+// Picking the next pending upload as the queue drains: 1000 files queued, through the real
+// platform layer (listing the folder in a Java VM) and the queue's own ignore-list check.
+// BM_PickAsTheQueueDrains sends them all in turn (each pick, then its file removed, as a finished
+// upload does) and reports the pick's cost with 1000, 750, 500, 250 and 1 left; the fixed cases
+// pick again and again from a folder holding only what is left. The cost should follow the files
+// left and nothing else, however long the ignore list has grown.
 #include "bridge/JvmHost.h"
 #include "bridge/PlatformBridge.h"
 #include "service/PendingUploadName.h"
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,8 +55,6 @@ void prepare(int left, int ignored, std::vector<std::string>& ignoreList) {
     std::filesystem::create_directories(folder());
     std::string body(3000, 'x');
     for (int i = kQueued - left + 1; i <= kQueued; ++i) std::ofstream(folder() + nameOf(i)) << body;
-    // What an event upload leaves behind: the folder keeps growing with slides as the queue drains.
-    for (int i = 1; i <= kQueued - left; ++i) std::ofstream(folder() + "Slideshow_21234567890_full_" + std::to_string(i) + ".jpg") << "j";
     ignoreList.clear();
     std::ofstream list(folder() + "UploadIgnoreList.txt", std::ios::binary);
     for (int i = 0; i < ignored; ++i) {
@@ -83,8 +84,40 @@ void BM_PickNextPendingUpload(benchmark::State& state) {
     state.counters["ignored"] = ignored;
 }
 
+void BM_PickAsTheQueueDrains(benchmark::State& state) {
+    startPlatform();
+    const int ignored = static_cast<int>(state.range(0));
+    std::vector<std::string> ignoreList;
+    const int marks[] = {1000, 750, 500, 250, 1};
+    double seconds[5] = {0, 0, 0, 0, 0};
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare(kQueued, ignored, ignoreList);
+        state.ResumeTiming();
+        for (int sent = 0; sent < kQueued; ++sent) {
+            const int left = kQueued - sent;
+            auto start = std::chrono::steady_clock::now();
+            std::string name = PlatformBridge::getNextPendingUpload(ignoreList);
+            bool skip = std::any_of(ignoreList.begin(), ignoreList.end(),
+                                    [&](const std::string& entry) { return Utils::isEqual(entry, name); });
+            auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            for (int m = 0; m < 5; ++m)
+                if (left == marks[m]) seconds[m] += took;
+            if (name != nameOf(sent + 1) || skip) {
+                state.SkipWithError(("picked " + name + ", expected " + nameOf(sent + 1)).c_str());
+                return;
+            }
+            std::filesystem::remove(folder() + name); // sent
+        }
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    for (int m = 0; m < 5; ++m) state.counters["pick_us_" + std::to_string(marks[m]) + "_left"] = 1e6 * seconds[m] / runs;
+    state.counters["ignored"] = ignored;
+}
+
 } // namespace
 
+BENCHMARK(BM_PickAsTheQueueDrains)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PickNextPendingUpload)
     ->Args({1000, 0})
     ->Args({750, 0})
@@ -93,5 +126,6 @@ BENCHMARK(BM_PickNextPendingUpload)
     ->Args({1, 0})
     ->Args({1000, 500})
     ->Args({1, 500})
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK_MAIN();

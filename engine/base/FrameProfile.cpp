@@ -24,6 +24,11 @@ Steady::time_point g_firstDrawn;
 
 std::mutex g_decodeMutex;
 std::map<std::string, int> g_decoded;
+std::atomic<int> g_decodes{0};
+
+std::vector<std::string> g_screens;
+int g_screen = -1;
+double g_cpuAtFirstFrame = -1;
 
 double threadCpuSeconds() {
     timespec now{};
@@ -74,15 +79,36 @@ void FrameProfile::endFrame(bool drawn) {
     auto now = Steady::now();
     double seconds = std::chrono::duration<double>(now - g_frameStart).count() + g_inputSeconds;
     double cpu = threadCpuSeconds() - g_frameCpuStart + g_inputCpuSeconds;
-    g_frames.push_back({seconds, cpu, drawn, g_sceneChange});
+    g_frames.push_back({seconds, cpu, drawn, g_sceneChange, g_screen});
     g_inputSeconds = 0;
     g_inputCpuSeconds = 0;
     g_sceneChange = false;
     if (drawn && !g_drawnOnce) {
         g_drawnOnce = true;
         g_firstDrawn = now;
+        g_cpuAtFirstFrame = processCpuSeconds();
     }
 }
+
+double FrameProfile::processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double FrameProfile::processCpuAtFirstFrame() { return g_cpuAtFirstFrame; }
+
+void FrameProfile::noteScreen(const std::string& name) {
+    if (!g_enabled) return;
+    if (g_screen < 0 || g_screens[static_cast<size_t>(g_screen)] != name) {
+        auto it = std::find(g_screens.begin(), g_screens.end(), name);
+        if (it == g_screens.end()) it = g_screens.insert(g_screens.end(), name);
+        g_screen = static_cast<int>(it - g_screens.begin());
+    }
+    if (!g_frames.empty()) g_frames.back().screen = g_screen;
+}
+
+const std::vector<std::string>& FrameProfile::screens() { return g_screens; }
 
 void FrameProfile::noteSceneChange() {
     if (g_enabled) g_sceneChange = true;
@@ -93,6 +119,12 @@ void FrameProfile::noteFileDecoded(const std::string& path) {
     std::lock_guard lock(g_decodeMutex);
     ++g_decoded[path];
 }
+
+void FrameProfile::noteDecoded() {
+    if (g_enabled) ++g_decodes;
+}
+
+int FrameProfile::decodes() { return g_decodes.load(); }
 
 std::map<std::string, int> FrameProfile::decodedFiles() {
     std::lock_guard lock(g_decodeMutex);
@@ -109,11 +141,16 @@ void FrameProfile::reset() {
     g_inputCpuSeconds = 0;
     g_sceneChange = false;
     g_drawnOnce = false;
+    g_decodes = 0;
+    g_screens.clear();
+    g_screen = -1;
+    g_cpuAtFirstFrame = -1;
     std::lock_guard lock(g_decodeMutex);
     g_decoded.clear();
 }
 
-bool FrameProfile::writeReport(const std::string& path, double launchToFirstFrame) {
+bool FrameProfile::writeReport(const std::string& path, double launchToFirstFrame, double launchToIdle,
+                               double cpuToIdle) {
     std::FILE* out = std::fopen(path.c_str(), "w");
     if (!out) return false;
     double longest = 0, longestChange = 0, longestChangeCpu = 0;
@@ -123,13 +160,23 @@ bool FrameProfile::writeReport(const std::string& path, double launchToFirstFram
         if (f.sceneChange) longestChangeCpu = std::max(longestChangeCpu, f.cpuSeconds);
     }
     auto decoded = decodedFiles();
-    int decodes = 0;
-    for (auto& [file, count] : decoded) decodes += count;
+    int fileDecodes = 0;
+    for (auto& [file, count] : decoded) fileDecodes += count;
     std::fprintf(out, "{\n  \"launch_to_first_frame_ms\": %.3f,\n", launchToFirstFrame * 1000);
+    // Process CPU counts every thread since the process began (the launch, within a few ms).
+    std::fprintf(out, "  \"cpu_to_first_frame_ms\": %.3f,\n", g_cpuAtFirstFrame * 1000);
+    if (launchToIdle >= 0) std::fprintf(out, "  \"launch_to_idle_ms\": %.3f,\n", launchToIdle * 1000);
+    if (cpuToIdle >= 0) std::fprintf(out, "  \"cpu_to_idle_ms\": %.3f,\n", cpuToIdle * 1000);
+    std::fprintf(out, "  \"screens\": [");
+    for (size_t i = 0; i < g_screens.size(); ++i)
+        std::fprintf(out, "%s\"%s\"", i ? ", " : "", jsonEscaped(g_screens[i]).c_str());
+    std::fprintf(out, "],\n");
     std::fprintf(out, "  \"frames\": %zu,\n  \"longest_frame_ms\": %.3f,\n  \"longest_scene_change_frame_ms\": %.3f,\n",
                  g_frames.size(), longest * 1000, longestChange * 1000);
     std::fprintf(out, "  \"longest_scene_change_frame_cpu_ms\": %.3f,\n", longestChangeCpu * 1000);
-    std::fprintf(out, "  \"decodes\": %d,\n  \"distinct_files_decoded\": %zu,\n  \"decoded\": {", decodes, decoded.size());
+    // Every picture decoded, from files and from memory (downloads, the camera, the picker).
+    std::fprintf(out, "  \"decodes\": %d,\n  \"file_decodes\": %d,\n  \"distinct_files_decoded\": %zu,\n  \"decoded\": {",
+                 decodes(), fileDecodes, decoded.size());
     bool first = true;
     for (auto& [file, count] : decoded) {
         std::fprintf(out, "%s\n    \"%s\": %d", first ? "" : ",", jsonEscaped(file).c_str(), count);
@@ -137,8 +184,9 @@ bool FrameProfile::writeReport(const std::string& path, double launchToFirstFram
     }
     std::fprintf(out, "\n  },\n  \"frame_ms\": [");
     for (size_t i = 0; i < g_frames.size(); ++i)
-        std::fprintf(out, "%s[%.3f, %.3f, %d, %d]", i ? ", " : "", g_frames[i].seconds * 1000,
-                     g_frames[i].cpuSeconds * 1000, g_frames[i].drawn ? 1 : 0, g_frames[i].sceneChange ? 1 : 0);
+        std::fprintf(out, "%s[%.3f, %.3f, %d, %d, %d]", i ? ", " : "", g_frames[i].seconds * 1000,
+                     g_frames[i].cpuSeconds * 1000, g_frames[i].drawn ? 1 : 0, g_frames[i].sceneChange ? 1 : 0,
+                     g_frames[i].screen);
     std::fprintf(out, "]\n}\n");
     return std::fclose(out) == 0;
 }

@@ -18,6 +18,7 @@ public:
         double cpuSeconds; // the main thread's own CPU time (what the machine's load does not stretch)
         bool drawn;
         bool sceneChange;
+        int screen; // index into screens(), -1 before any was named
     };
 
     static void setEnabled(bool on);
@@ -42,8 +43,19 @@ public:
     static void endFrame(bool drawn);
     // A scene replacement was asked for, or a transition ran, in the current frame.
     static void noteSceneChange();
+    // The screen shown at the end of the last frame (the host names it after each frame); that
+    // frame and the following ones are counted for it.
+    static void noteScreen(const std::string& name);
+    static const std::vector<std::string>& screens();
+    // The process's CPU time (all threads) when the first frame was drawn.
+    static double processCpuAtFirstFrame();
+    static double processCpuSeconds();
 
+    // A file read to be decoded (by path), and every picture decoded, from a file or from memory
+    // (any thread).
     static void noteFileDecoded(const std::string& path);
+    static void noteDecoded();
+    static int decodes();
     static std::map<std::string, int> decodedFiles();
 
     static const std::vector<Frame>& frames();
@@ -51,8 +63,10 @@ public:
     static std::chrono::steady_clock::time_point firstDrawnFrame();
     static bool hasDrawnFrame();
 
-    // Writes the figures as JSON; `launchToFirstFrame` < 0 leaves it out.
-    static bool writeReport(const std::string& path, double launchToFirstFrame);
+    // Writes the figures as JSON; `launchToFirstFrame` < 0 leaves it out, as do `launchToIdle`
+    // and `cpuToIdle` (wall and process CPU seconds from the launch until the process was idle).
+    static bool writeReport(const std::string& path, double launchToFirstFrame, double launchToIdle = -1,
+                            double cpuToIdle = -1);
     static void reset();
 };
 

@@ -1,5 +1,7 @@
 #include "engine/image/HeifCodec.h"
 
+#include "engine/base/FrameProfile.h"
+
 #include <libheif/heif.h>
 
 #include <dlfcn.h>
@@ -52,6 +54,7 @@ bool HeifCodec::hasSignature(const std::uint8_t* data, size_t size) {
 }
 
 Result<Image> HeifCodec::decode(const std::uint8_t* data, size_t size) {
+    FrameProfile::noteDecoded();
     using R = Result<Image>;
     if (!hasSignature(data, size)) return R::failure("HEIF: not a HEIF file");
     if (const std::string& error = loadHeif(); !error.empty()) return R::failure("HEIF: " + error);

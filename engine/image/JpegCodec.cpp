@@ -1,5 +1,7 @@
 #include "engine/image/JpegCodec.h"
 
+#include "engine/base/FrameProfile.h"
+
 #include "engine/base/Log.h"
 
 #include <algorithm>
@@ -55,6 +57,7 @@ Result<ImageHeader> JpegCodec::readHeader(const std::uint8_t* data, size_t size)
 
 Result<Image> JpegCodec::decodeScaled(const std::uint8_t* data, size_t size, int minWidth, int minHeight,
                                       int* sourceWidth, int* sourceHeight) {
+    FrameProfile::noteDecoded();
     Handle handle(tjInitDecompress());
     if (!handle.get()) return Result<Image>::failure("JPEG: cannot start the decoder");
     int width = 0, height = 0, subsampling = 0, colorspace = 0;

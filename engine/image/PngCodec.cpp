@@ -1,5 +1,7 @@
 #include "engine/image/PngCodec.h"
 
+#include "engine/base/FrameProfile.h"
+
 #include <cstring>
 #include <new>
 #include <png.h>
@@ -116,6 +118,7 @@ bool PngCodec::hasSignature(const std::uint8_t* data, size_t size) {
 }
 
 Result<Image> PngCodec::decode(const std::uint8_t* data, size_t size) {
+    FrameProfile::noteDecoded();
     ReadState state;
     state.data = data;
     state.size = size;

@@ -1,5 +1,7 @@
 #include "engine/image/WebpCodec.h"
 
+#include "engine/base/FrameProfile.h"
+
 #include "engine/image/ExifOrientation.h"
 
 #include <webp/decode.h>
@@ -32,6 +34,7 @@ bool WebpCodec::hasSignature(const std::uint8_t* data, size_t size) {
 }
 
 Result<Image> WebpCodec::decode(const std::uint8_t* data, size_t size, int* exifOrientation) {
+    FrameProfile::noteDecoded();
     using R = Result<Image>;
     if (!hasSignature(data, size)) return R::failure("WebP: not a WebP file");
     WebPBitstreamFeatures features;

@@ -7,6 +7,7 @@
 #include "HostOptions.h"
 #include "PlatformLayer.h"
 #include "StartupPictures.h"
+#include "WebcamPreview.h"
 
 #include "app/AppDelegate.h"
 #include "frame/SceneManager.h"
@@ -54,6 +55,27 @@ const char* profileReportPath() {
     return path && *path ? path : nullptr;
 }
 
+double g_launchToIdle = -1, g_cpuToIdle = -1;
+
+// Start-up is done when the process is idle: its threads have let 100 ms pass using under 5 ms of
+// CPU (waited for at most 10 s). Notes the wall time from the launch and the process's CPU then.
+void measureIdle() {
+    const char* launch = std::getenv("ZEDEZADA_LAUNCH_NS");
+    if (!profileReportPath() || !launch || !*launch) return;
+    double cpu = engine::FrameProfile::processCpuSeconds();
+    auto quietSince = std::chrono::system_clock::now();
+    for (int i = 0; i < 100; ++i) {
+        quietSince = std::chrono::system_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        double later = engine::FrameProfile::processCpuSeconds();
+        bool quiet = later - cpu < 0.005;
+        if (quiet) break;
+        cpu = later;
+    }
+    g_launchToIdle = std::chrono::duration<double>(quietSince.time_since_epoch()).count() - std::strtod(launch, nullptr) / 1e9;
+    g_cpuToIdle = cpu;
+}
+
 void writeProfileReport() {
     const char* path = profileReportPath();
     if (!path) return;
@@ -66,7 +88,7 @@ void writeProfileReport() {
         double firstAt = std::chrono::duration<double>(firstFrameWall.time_since_epoch()).count();
         launchToFirstFrame = firstAt - launchedAt;
     }
-    if (!engine::FrameProfile::writeReport(path, launchToFirstFrame))
+    if (!engine::FrameProfile::writeReport(path, launchToFirstFrame, g_launchToIdle, g_cpuToIdle))
         std::fprintf(stderr, "zedezada: could not write the profile report %s\n", path);
 }
 void onSignal(int) { g_stop = true; }
@@ -146,6 +168,7 @@ int main(int argc, char** argv) {
     auto& director = engine::Director::getInstance();
     director.onFileDropped = [](const std::string& path) { DesktopPhotos::dropped(path); };
     director.tapProbe = DesktopPointer::takesTapsAt;
+    WebcamPreview::install(options.headless);
     int status = 0;
     if (options.headless) {
         auto context = engine::EglHeadlessContext::create(options.width, options.height, app.contextAttributes());
@@ -173,6 +196,7 @@ int main(int argc, char** argv) {
         // Platform calls queued while the JVM was still starting are made before the end.
         startup.awaitPlatform();
         engine::MainThread::drain();
+        measureIdle();
         director.end();
         director.setContext(nullptr);
     } else {

@@ -72,12 +72,22 @@ engine::RefPtr<engine::Sprite> headingPicture(engine::Node* parent, const char* 
 } // namespace
 
 CreateScene::CreateScene(SceneType type) : _UIScene(type, 1, 1, 1), mode(type) {
+    FormLayout form = buildContentArea();
+    buildTextRows(form);
+    buildStartRow(form);
+    buildThemeRow(form);
+    buildSubmitButton(form);
+    addNavBarWithButtons(kNavMain);
+}
+
+CreateScene::FormLayout CreateScene::buildContentArea() {
     const float W = winWidth, H = winHeight;
-    const bool editing = mode == Edit_Event_Scene;
-    addSceneLabel(events::textureIDOf(editing ? "dm_editEvent.png" : "dm_createEvent.png"));
+    addSceneLabel(events::textureIDOf(mode == Edit_Event_Scene ? "dm_editEvent.png" : "dm_createEvent.png"));
     const float labelHeight = sceneLabel ? sceneLabel->getBoundingBox().size.height : 0.04f * H;
-    const float L = H - titleBarHeight - navBarHeight - 1.25f * labelHeight;
-    const float C = 0.8f * W;
+    FormLayout form;
+    form.height = H - titleBarHeight - navBarHeight - 1.25f * labelHeight;
+    form.width = 0.8f * W;
+    const float C = form.width, L = form.height;
 
     auto contentNode = engine::Node::create();
     contentNode->setContentSize(Size(C, L));
@@ -86,10 +96,20 @@ CreateScene::CreateScene(SceneType type) : _UIScene(type, 1, 1, 1), mode(type) {
     topLayer->addChild(contentNode.get());
     content = contentNode.get();
 
-    const float gap = 0.015f * L, wideGap = 0.05f * L, headingGap = 0.01f * L;
+    form.gap = 0.015f * L;
+    form.wideGap = 0.05f * L;
+    form.headingGap = 0.01f * L;
+    form.rowHeight = 0.07f * L;
+    form.headingHeight = 0.04f * L;
+    form.y = L - 0.02f * L; // clear of the scene label's underline
+    return form;
+}
+
+void CreateScene::buildTextRows(FormLayout& form) {
+    const float H = winHeight, C = form.width, L = form.height;
     const int fontSize = static_cast<int>(0.032f * H);
     engine::Texture* fieldBackground = AssetManager::getTexture("dm_dialogBox.png");
-    float y = L - 0.02f * L; // clear of the scene label's underline
+    float& y = form.y;
     auto field = [&](const std::string& placeholder, float height) {
         auto made = TextField::create(content, Vec2(C / 2, y), fieldBackground, placeholder, Size(C, height), kWhite, fontSize,
                                       Vec2(0.5f, 1), kFont);
@@ -100,13 +120,13 @@ CreateScene::CreateScene(SceneType type) : _UIScene(type, 1, 1, 1), mode(type) {
         return [this, handler](TextField* f, const char* text) { (this->*handler)(f, text); };
     };
 
-    const float rowHeight = 0.07f * L;
+    const float rowHeight = form.rowHeight;
     nameField = field(" Event Name", rowHeight);
     nameField->setInputChangedCallback(bind(&CreateScene::eventNameChanged));
-    y -= gap;
+    y -= form.gap;
     locationField = field(" Event Location", rowHeight);
     locationField->setInputChangedCallback(bind(&CreateScene::eventLocationChanged));
-    y -= gap;
+    y -= form.gap;
 
     typeButton = createButton(Vec2(C / 2, y), "", [this](IButton* b) { eventTypePressed(b); }, Size(C, rowHeight),
                               Vec2(0.5f, 1));
@@ -114,19 +134,21 @@ CreateScene::CreateScene(SceneType type) : _UIScene(type, 1, 1, 1), mode(type) {
                                   Color4B(200, 200, 200, 255), 0.032f * H, Vec2(0, 0.5f), kFont, true);
     typeText->setAlignment(engine::TextHAlignment::Left, engine::TextVAlignment::Center);
     typeLabel = typeText.get();
-    y -= rowHeight + gap;
+    y -= rowHeight + form.gap;
 
     descriptionField = field("Event Description", 0.2f * L);
     descriptionField->setPlaceholderFont(kFont, static_cast<float>(fontSize));
     descriptionField->setInputMode(engine::EditBox::InputMode::Any);
     descriptionField->multiLineAllowed = true;
     descriptionField->setInputChangedCallback(bind(&CreateScene::eventDescriptionChanged));
-    y -= wideGap;
+    y -= form.wideGap;
+}
 
-    // Start date and time.
-    const float headingHeight = 0.04f * L;
-    headingPicture(content, "dm_eventStart.png", Vec2(0, y), headingHeight);
-    y -= headingHeight + headingGap;
+void CreateScene::buildStartRow(FormLayout& form) {
+    const float C = form.width, L = form.height;
+    float& y = form.y;
+    headingPicture(content, "dm_eventStart.png", Vec2(0, y), form.headingHeight);
+    y -= form.headingHeight + form.headingGap;
     const float pickerHeight = 0.06f * L, small = 0.105f * C, spacing = 0.01f * C;
     const float rowMiddle = y - pickerHeight / 2;
     auto icon = [&](const char* name, float x, Vec2 anchor) {
@@ -157,12 +179,15 @@ CreateScene::CreateScene(SceneType type) : _UIScene(type, 1, 1, 1), mode(type) {
     hourButton = picker("12 :", x, small, Vec2(1, 0.5f), &CreateScene::Start_btn_Hour_Pressed);
     x -= small + spacing;
     icon("dm_iconClock.png", x, Vec2(1, 0.5f));
-    y -= pickerHeight + wideGap;
+    y -= pickerHeight + form.wideGap;
+}
 
-    // Theme.
-    headingPicture(content, "dm_theme.png", Vec2(0, y), headingHeight);
-    y -= headingHeight + headingGap;
-    const float themeHeight = 1.15f * rowHeight;
+void CreateScene::buildThemeRow(FormLayout& form) {
+    const float C = form.width;
+    float& y = form.y;
+    headingPicture(content, "dm_theme.png", Vec2(0, y), form.headingHeight);
+    y -= form.headingHeight + form.headingGap;
+    const float themeHeight = 1.15f * form.rowHeight;
     std::string themeName;
     engine::Texture* preview = getThemePreview(mode == Create_Scene, themeName);
     float previewWidth = 0;
@@ -177,16 +202,17 @@ CreateScene::CreateScene(SceneType type) : _UIScene(type, 1, 1, 1), mode(type) {
     }
     themeButton = createButton(Vec2(C, y), themeName, [this](IButton* b) { chooseThemePressed(b); },
                                Size(0.95f * C - previewWidth, themeHeight), Vec2(1, 1));
-    y -= themeHeight + wideGap;
+    y -= themeHeight + form.wideGap;
+}
 
-    const float submitHeight = 0.07f * L;
-    auto submit = Button::create(content, Vec2(C / 2, y), Size(0.64f * W, submitHeight), kClear, kPressed,
+void CreateScene::buildSubmitButton(const FormLayout& form) {
+    const float submitHeight = 0.07f * form.height;
+    auto submit = Button::create(content, Vec2(form.width / 2, form.y), Size(0.64f * winWidth, submitHeight), kClear, kPressed,
                                  static_cast<int>(smallMargin), kPressed, Vec2(0.5f, 1));
-    submit->setLabel(editing ? "Save Changes" : "Create Event", 0.5f * submitHeight, kWhite, kFont);
+    submit->setLabel(mode == Edit_Event_Scene ? "Save Changes" : "Create Event", 0.5f * submitHeight, kWhite, kFont);
     submit->setReleasedCallback([this](IButton* b) { CreatePressed(b); });
     submitButton = submit.get();
-
-    addNavBarWithButtons(kNavMain);
+    setMainButton(submitButton);
 }
 
 Button* CreateScene::createButton(Vec2 position, const std::string& label, const std::function<void(IButton*)>& callback,

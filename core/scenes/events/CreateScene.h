@@ -124,6 +124,18 @@ public:
     Button* submitButton = nullptr;
 
 private:
+    // The form's column: its size, the spacing between rows, and where the next row starts.
+    struct FormLayout {
+        float width = 0, height = 0;
+        float gap = 0, wideGap = 0, headingGap = 0;
+        float rowHeight = 0, headingHeight = 0;
+        float y = 0;
+    };
+    FormLayout buildContentArea();
+    void buildTextRows(FormLayout& form);
+    void buildStartRow(FormLayout& form);
+    void buildThemeRow(FormLayout& form);
+    void buildSubmitButton(const FormLayout& form);
     void limitLength(TextField* field, const char* text, int limit, const char* toast);
     static void setPicked(Button* button, IButton* chosen);
     static std::string labelOf(Button* button);

@@ -10,6 +10,7 @@
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"
+#include "widgets/MyDrawNode.h"
 #include "widgets/ReorderList.h"
 #include "widgets/ScreenTheme.h"
 #include "widgets/ScrollBox.h"
@@ -28,6 +29,7 @@
 #include "engine/scene/Sprite.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace ScreenTheme;
 
@@ -38,6 +40,7 @@ using engine::Vec2;
 namespace {
 constexpr float kDetailsSeconds = 0.3f;
 constexpr float kToastSeconds = 3;
+constexpr Color4B kNoImagesVeil(0, 0, 0, 160);
 
 std::string memberText(const Json::Value& value, const char* key) {
     const Json::Value* member = AccountJson::member(value, key);
@@ -50,7 +53,10 @@ engine::RefPtr<engine::Sprite> spriteOf(const char* name) {
 }
 } // namespace
 
-EventOptions::EventOptions() : _UIScene(Event_Options_Scene, 1, 1, 1) {
+EventOptions::EventOptions()
+    : _UIScene(Event_Options_Scene, 1, 1, 1), gallery(std::make_unique<EventOptionsGallery>(*this)),
+      viewer(std::make_unique<EventOptionsViewer>(*this)), share(std::make_unique<EventOptionsShareTab>(*this)),
+      galleryLink(std::make_unique<GalleryLinkDialog>(*this)) {
     privilege.setPrivilegeLevel(0);
     isDemoEvent = Utils::isEqual(Globals::getEventID(), kDemoEventID);
     buildHeader();
@@ -58,7 +64,8 @@ EventOptions::EventOptions() : _UIScene(Event_Options_Scene, 1, 1, 1) {
     buildTiles();
     buildEventGrid();
     addNavBarWithButtons(kNavMain);
-    buildShareTab();
+    share->build();
+    wireParts();
 }
 
 EventOptions::~EventOptions() {
@@ -66,21 +73,40 @@ EventOptions::~EventOptions() {
         if (cache->delegate == this) SlideshowManager::setUpdateGalleryDelegate(nullptr);
 }
 
-int EventOptions::galleryFileCounter = 0;
+void EventOptions::wireParts() {
+    viewer->onOpened = [this] { share->show(true); }; // the share tab lies over the viewer
+    viewer->onClosed = [this] { share->show(false); };
+    viewer->onRemoved = [this](int position) { removeEventGridCell(position); };
+    viewer->onEmptied = [this] { didUpdateEventImageCount(0); };
+    share->picture = [this] { return viewer->shownTexture(); };
+}
 
 void EventOptions::buildEventGrid() {
-    const float W = winWidth;
-    float top = tiles.empty() ? winHeight - 2 * titleBarHeight : tiles.front()->getPositionY() - tiles.front()->getHeight() / 2;
-    top -= 0.015f * winHeight;
-    const float bottom = navBarHeight + 0.01f * winHeight;
-    auto grid = ReorderList::create(middleLayer.get(), Vec2(0.5f * W, top), Size(0.95f * W, top - bottom), 3, 4,
-                                    ScrollDirection::Vertical, kClear, Vec2(0.5f, 1));
+    gridTop = tiles.empty() ? winHeight - 2 * titleBarHeight : tiles.front()->getPositionY() - tiles.front()->getHeight() / 2;
+    gridTop -= 0.015f * winHeight;
+    gridHeight = gridTop - (navBarHeight + 0.01f * winHeight);
+    makeEventGrid(kGridRows, gridTop, gridHeight);
+}
+
+void EventOptions::makeEventGrid(int rows, float top, float height) {
+    // A grid's rows are fixed when it is made, so a new one takes the old one's cells and row.
+    int cells = 0, firstRow = 0;
+    if (eventGrid) {
+        cells = eventGrid->getButtonCount();
+        firstRow = eventGrid->getCurrentSnapIndex();
+        eventGrid->removeFromParent();
+        eventGrid = nullptr;
+    }
+    auto grid = ReorderList::create(middleLayer.get(), Vec2(0.5f * winWidth, top), Size(0.95f * winWidth, height), 3,
+                                    rows, ScrollDirection::Vertical, kClear, Vec2(0.5f, 1));
     grid->setReorderable(false);
     grid->setCanMoveVertically(false);
     grid->setCanMoveHorizontally(false);
     grid->setSelectOnPress(false);
     grid->setDelegate(this);
     eventGrid = grid.get();
+    if (cells > 0) addEventGridCells(cells);
+    if (firstRow > 0) grid->snapToIndex(firstRow);
 }
 
 void EventOptions::addEventGridCells(int count) {
@@ -92,6 +118,16 @@ void EventOptions::addEventGridCells(int count) {
         entries.push_back(std::move(entry));
     }
     if (!entries.empty()) eventGrid->addButtons(std::move(entries), -1);
+    eventGrid->redrawList();
+}
+
+void EventOptions::removeEventGridCell(int position) {
+    if (!eventGrid) return;
+    ReorderListButton* entry = eventGrid->buttonAtIndex(position);
+    if (!entry) return;
+    for (ReorderListButton* other : eventGrid->getSelectedButtons()) other->selected = false;
+    entry->selected = true;
+    eventGrid->removeSelectedButtons();
     eventGrid->redrawList();
 }
 
@@ -122,7 +158,22 @@ void EventOptions::buildHeader() {
         topLayer->addChild(line.get());
         x -= 0.03f * W;
     }
-    const float detailsRight = x;
+    buildDetailsButton(x, centreY);
+
+    // The header's lower edge, which moves down with the details panel.
+    if (auto line = spriteOf("whiteLine.png")) {
+        line->setAnchorPoint(Vec2(0.5f, 1));
+        line->setPosition(W / 2, H - 2 * T);
+        line->setScale(W / line->getContentSize().width, 0.003f * H / line->getContentSize().height);
+        line->setOpacity(120);
+        middleLayer->addChild(line.get());
+        headerLine = line.get();
+    }
+}
+
+// The header's left part: the memo icon, the event's name and the arrow; it toggles the details.
+void EventOptions::buildDetailsButton(float detailsRight, float centreY) {
+    const float W = winWidth, T = titleBarHeight;
 
     auto details = Button::create(topLayer.get(), Vec2(0, centreY), Size(detailsRight, T), kClear, kPressed, 0, kClear,
                                   Vec2(0, 0.5f));
@@ -150,16 +201,6 @@ void EventOptions::buildHeader() {
                                   0.4f * T, Vec2(0, 0.5f), kFont, false);
     name->setAlignment(engine::TextHAlignment::Left, engine::TextVAlignment::Center);
     nameLabel = name.get();
-
-    // The header's lower edge, which moves down with the details panel.
-    if (auto line = spriteOf("whiteLine.png")) {
-        line->setAnchorPoint(Vec2(0.5f, 1));
-        line->setPosition(W / 2, H - 2 * T);
-        line->setScale(W / line->getContentSize().width, 0.003f * H / line->getContentSize().height);
-        line->setOpacity(120);
-        middleLayer->addChild(line.get());
-        headerLine = line.get();
-    }
 }
 
 void EventOptions::buildDetailsPanel() {
@@ -254,7 +295,7 @@ void EventOptions::didEnter() {
                                [this](ResponsePackage package) { GotEvent(package); }, "Loading Event...", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
     for (const char* prefix : {"UploadGallery_", "Slideshow_", "PhotobookAsset_"})
         Globals::clearOldFilesWithPrefix(prefix, globals->eventID);
-    engine::Director::getInstance().getScheduler().schedule([this](float dt) { updateShareTab(dt); }, this, 0, false,
+    engine::Director::getInstance().getScheduler().schedule([this](float dt) { share->update(dt); }, this, 0, false,
                                                             kShareUpdateKey);
     SlideshowManager::getInstance();
     SlideshowManager::setUpdateGalleryDelegate(this);
@@ -268,25 +309,16 @@ void EventOptions::didEnter() {
 void EventOptions::didExit() { engine::Director::getInstance().getScheduler().unschedule(kShareUpdateKey, this); }
 
 void EventOptions::backPushed(IButton* button) {
-    if (isViewerOpen()) {
-        closeViewer();
+    if (viewer->isOpen()) {
+        viewer->close();
         return;
     }
     _UIScene::backPushed(button);
 }
 
-void EventOptions::gotNextUploadGalleryImage() {
-    if (galleryGrid) galleryGrid->redrawList();
-}
+void EventOptions::gotNextUploadGalleryImage() { gallery->redraw(); }
 
-void EventOptions::didUploadGalleryImage(int imageID) {
-    if (!galleryGrid) return;
-    std::vector<std::unique_ptr<ReorderListButton>> entries;
-    auto entry = std::make_unique<ReorderListButton>();
-    entry->id = imageID - 1;
-    entries.push_back(std::move(entry));
-    galleryGrid->addButtons(std::move(entries), -1);
-}
+void EventOptions::didUploadGalleryImage(int imageID) { gallery->appendUploaded(imageID); }
 
 void EventOptions::didUpdateEventImageCount(int count) {
     if (count > 0) {
@@ -296,10 +328,18 @@ void EventOptions::didUpdateEventImageCount(int count) {
         return;
     }
     if (noImagesLabel) return;
-    noImagesLabel = TextLabel::create(middleLayer.get(), Vec2(0.5f * winWidth, 0.55f * winHeight),
-                                      "There are no signed images.", 0.02f * winHeight, Color4B(0, 0, 0, 255),
-                                      Vec2(0.5f, 0.5f), kBoldFont)
-                        .get();
+    // It stands in the grid's place and moves with it.
+    const float y = 0.55f * winHeight - (detailsOpen ? detailsHeight : 0);
+    auto label = TextLabel::create(middleLayer.get(), Vec2(0.5f * winWidth, y), "There are no signed images.",
+                                   0.02f * winHeight, kWhite, Vec2(0.5f, 0.5f), kBoldFont);
+    // White on a dark veil of its own reads over any background the screen may have.
+    const Size text = label->getContentSize();
+    const float margin = 0.5f * 0.02f * winHeight;
+    auto veil = MyDrawNode::create(Size(text.width + 2 * margin, text.height + margin), kNoImagesVeil, 0, kClear,
+                                   Vec2(0.5f, 0.5f));
+    veil->setPosition(text.width / 2, text.height / 2);
+    label->addChild(veil.get(), -1);
+    noImagesLabel = label.get();
 }
 
 void EventOptions::didDownloadEventImage(int) {
@@ -344,10 +384,12 @@ void EventOptions::GotEvent(const ResponsePackage& package) {
         std::string name = memberText(*event, "EvtName");
         events::setFittedText(nameLabel, shortenedName(name), 0.4f * titleBarHeight);
         globals->eventName = name;
-        idLabel->setText(idLabelText(memberText(*event, "EvtShortCode"), memberText(*event, "EvtID")));
-        descriptionLabel->setText("Description:  " + memberText(*event, "EvtDesc"));
-        whereLabel->setText("Where: " + memberText(*event, "EvtLoc"));
-        startsLabel->setText("Starts : " + FormatDate(memberText(*event, "EvtStartTime")));
+        // A text longer than its line (or the description's four) ends in "…" rather than
+        // running out of its box unseen.
+        events::setTextCutToFit(idLabel, idLabelText(memberText(*event, "EvtShortCode"), memberText(*event, "EvtID")));
+        events::setTextCutToFit(descriptionLabel, "Description:  " + memberText(*event, "EvtDesc"));
+        events::setTextCutToFit(whereLabel, "Where: " + memberText(*event, "EvtLoc"));
+        events::setTextCutToFit(startsLabel, "Starts : " + FormatDate(memberText(*event, "EvtStartTime")));
 
         _Event& current = globals->currentEvent;
         current.name = name;
@@ -366,11 +408,14 @@ void EventOptions::displayPrivilegeError() {
     Toast::MakeToast(kPrivilegeErrorText, kToastSeconds);
 }
 
+bool EventOptions::requirePrivilege(int flag) {
+    if (privilege.hasPrivilege(flag)) return true;
+    displayPrivilegeError();
+    return false;
+}
+
 void EventOptions::ContinuePressed(IButton*) {
-    if (!privilege.hasPrivilege(PrivilegeLevel::Continue)) {
-        displayPrivilegeError();
-        return;
-    }
+    if (!requirePrivilege(PrivilegeLevel::Continue)) return;
     SceneManager::changeToScene(Camera__Scene, TRANSITION_SLIDE_RIGHT, true);
 }
 
@@ -379,6 +424,8 @@ std::vector<std::string> EventOptions::optionLabels(const PrivilegeLevel& privil
     if (privilege.hasPrivilege(PrivilegeLevel::InviteGuest)) labels.push_back("Invite Guest");
     if (privilege.hasPrivilege(PrivilegeLevel::EditEvent)) labels.push_back("Edit Event");
     if (privilege.hasPrivilege(PrivilegeLevel::InviteManager)) labels.push_back("Invite Manager");
+    // Those who may edit the event may show its pictures to guests without the app.
+    if (privilege.hasPrivilege(PrivilegeLevel::EditEvent)) labels.push_back("Share Gallery");
     if (demoEvent) labels.push_back("Wish List");
     if (labels.empty()) labels.push_back("Close");
     return labels;
@@ -386,10 +433,7 @@ std::vector<std::string> EventOptions::optionLabels(const PrivilegeLevel& privil
 
 void EventOptions::changeWithPrivilege(int flag, SceneType type) {
     closeOptionsDialog();
-    if (!privilege.hasPrivilege(flag)) {
-        displayPrivilegeError();
-        return;
-    }
+    if (!requirePrivilege(flag)) return;
     SceneManager::changeToScene(type, TRANSITION_SLIDE_RIGHT, true);
 }
 
@@ -401,35 +445,49 @@ void EventOptions::optionsPressed(IButton*) {
         else if (label == "Edit Event") action = [this](IButton*) { changeWithPrivilege(PrivilegeLevel::EditEvent, Edit_Event_Scene); };
         else if (label == "Invite Manager")
             action = [this](IButton*) { changeWithPrivilege(PrivilegeLevel::InviteManager, Manager_Invite_Scene); };
+        else if (label == "Share Gallery")
+            action = [this](IButton*) {
+                closeOptionsDialog();
+                galleryLink->open();
+            };
         else if (label == "Wish List") action = [this](IButton* b) { showWishList(b); };
         else action = [this](IButton*) { closeOptionsDialog(); };
         entries.emplace_back(label, action, nullptr);
     }
-    if (entries.size() > 4) {
+    if (entries.size() > 6) {
         engine::Log::printf(engine::LogLevel::Error, "Error: invalid number of option buttons trying to be displayed!");
         return;
     }
-    const Size contentSize(0.9f * winWidth, (entries.size() <= 2 ? 0.14f : 0.23f) * winHeight);
+    const float heights[] = {0.14f, 0.23f, 0.32f}; // by rows of two
+    const Size contentSize(0.9f * winWidth, heights[(entries.size() + 1) / 2 - 1] * winHeight);
     auto content = Button::create(nullptr, Vec2(0, 0), contentSize, Color4B(0, 0, 0, 90), Vec2(0.5f, 0.5f));
     content->setDimOnPress(false);
     layoutOptions(content.get(), entries);
     closeOptionsDialog();
-    optionsDialog = UIMessageBox::createMessageBox(this, "Event Options", content.get(), 0).get();
+    auto box = UIMessageBox::createMessageBox(nullptr, "Event Options", content.get(), 0);
+    // Only its close button answers; the entries act themselves.
+    engine::WeakPtr<EventOptions> owner(this);
+    box->setAnswerHandler([owner](UIMessageBox* answered, const std::string&) {
+        if (EventOptions* hub = owner.get())
+            if (hub->optionsDialog == answered) hub->optionsDialog = nullptr;
+        return true;
+    });
+    optionsDialog = box.get();
 }
 
 void EventOptions::layoutOptions(engine::Node* content, std::vector<OptionButtonInfo>& entries) {
     const Size area = content->getContentSize();
     const size_t n = entries.size();
-    const int rows = n <= 2 ? 1 : 2;
-    const Size buttonSize(0.42f * area.width, (rows == 1 ? 0.55f : 0.38f) * area.height);
+    // Two a row, an odd last one in the middle; rows from the top.
+    const int rows = static_cast<int>((n + 1) / 2);
+    const float heights[] = {0.55f, 0.38f, 0.27f};
+    const float centres[3][3] = {{0.5f}, {0.73f, 0.27f}, {0.8f, 0.5f, 0.2f}};
+    const Size buttonSize(0.42f * area.width, heights[rows - 1] * area.height);
     const float leftX = 0.27f * area.width, rightX = 0.73f * area.width, midX = 0.5f * area.width;
-    const float topY = rows == 1 ? 0.5f * area.height : 0.73f * area.height, bottomY = 0.27f * area.height;
     for (size_t i = 0; i < n; ++i) {
-        Vec2 at;
-        if (n == 1) at = Vec2(midX, topY);
-        else if (i < 2) at = Vec2(i == 0 ? leftX : rightX, topY);
-        else if (n == 3) at = Vec2(midX, bottomY);
-        else at = Vec2(i == 2 ? leftX : rightX, bottomY);
+        const float y = centres[rows - 1][i / 2] * area.height;
+        const bool alone = i + 1 == n && n % 2 == 1;
+        Vec2 at(alone ? midX : (i % 2 == 0 ? leftX : rightX), y);
         entries[i].position = at;
         entries[i].anchor = Vec2(0.5f, 0.5f);
         auto button = newButton(content, at, buttonSize, entries[i].callback, "", entries[i].icon, entries[i].anchor);
@@ -442,71 +500,53 @@ void EventOptions::closeOptionsDialog() {
     optionsDialog = nullptr;
 }
 
-bool EventOptions::messageBoxOptionClicked(UIMessageBox* box, const std::string& option) {
-    if (!box) return true;
-    if (box == optionsDialog) optionsDialog = nullptr;
-    if (box == deleteDialog) deleteDialog = nullptr;
-    const std::string& title = box->getTitle();
-    if (Utils::isEqual(title, "Delete Quillet?") && Utils::isEqual(option, "Delete")) {
-        engine::Log::printf(engine::LogLevel::Info, "+++++++++++++++++++++DELETING IMAGE AT INDEX: %i", viewerPosition);
-        Globals* globals = Globals::getInstance();
-        int serverIndex = Globals::getNextImageIndex(viewerPosition);
-        URLConnection::sendRequest(this, kRemovePath,
-                                   "auth=" + globals->authID + "&EvtID=" + globals->eventID + "&imgID=" +
-                                       std::to_string(serverIndex) + "&rtype=evt",
-                                   [this](ResponsePackage package) { DeletedImage(package); }, "Deleting Quillet...", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
-    } else if (Utils::isEqual(title, "Add Image?")) {
-        if (Utils::isEqual(option, "Take Photo")) PlatformBridge::bringUpCamera(this);
-        else if (Utils::isEqual(option, "Select Photo")) PlatformBridge::showPhotoPicker(this);
-    } else if (Utils::isEqual(title, "Unsaved Changes!") && Utils::isEqual(option, "Cancel")) {
-        closeGalleryEditor();
-    }
-    return true;
-}
+// The boxes this screen opens carry their own answer handlers; any other closes on its answer.
+bool EventOptions::messageBoxOptionClicked(UIMessageBox*, const std::string&) { return true; }
 
 std::vector<engine::Node*> EventOptions::nodesBelowDetails() const {
     std::vector<engine::Node*> nodes(tiles.begin(), tiles.end());
     if (headerLine) nodes.push_back(headerLine);
+    if (eventGrid) nodes.push_back(eventGrid);
+    if (noImagesLabel) nodes.push_back(noImagesLabel);
     return nodes;
 }
 
 void EventOptions::toggleDetails(IButton*) {
     if (detailsMoving || !detailsClip || !detailsPanel) return;
     detailsMoving = true;
-    const float distance = detailsHeight;
-    auto finished = [this] { detailsMoving = false; };
-    if (!detailsOpen) {
-        detailsClip->addChild(detailsPanel);
-        detailsPanel->runAction(engine::Sequence::create(
-            {engine::MoveBy::create(kDetailsSeconds, Vec2(0, -distance)), engine::CallFunc::create(finished)}));
-        for (engine::Node* node : nodesBelowDetails()) node->runAction(engine::MoveBy::create(kDetailsSeconds, Vec2(0, -distance)));
-    } else {
-        engine::Node* panel = detailsPanel;
-        detailsPanel->runAction(engine::Sequence::create({engine::MoveBy::create(kDetailsSeconds, Vec2(0, distance)),
-                                                          engine::CallFunc::create([panel, finished] {
-                                                              panel->removeFromParentAndCleanup(false);
-                                                              finished();
-                                                          })}));
-        for (engine::Node* node : nodesBelowDetails()) node->runAction(engine::MoveBy::create(kDetailsSeconds, Vec2(0, distance)));
-    }
     detailsOpen = !detailsOpen;
+    const float distance = detailsHeight;
+    engine::Node* panel = detailsPanel;
+    if (detailsOpen) {
+        detailsClip->addChild(detailsPanel);
+        // Once down, the grid keeps three rows in the room that is left.
+        detailsPanel->runAction(engine::Sequence::create({engine::MoveBy::create(kDetailsSeconds, Vec2(0, -distance)),
+                                                          engine::CallFunc::create([this] {
+                                                              makeEventGrid(kGridRowsUnderDetails, gridTop - detailsHeight, gridHeight - detailsHeight);
+                                                              detailsMoving = false;
+                                                          })}));
+    } else {
+        // The four-row grid comes back where the three-row one stood and rises with the rest.
+        makeEventGrid(kGridRows, gridTop - distance, gridHeight);
+        detailsPanel->runAction(engine::Sequence::create({engine::MoveBy::create(kDetailsSeconds, Vec2(0, distance)),
+                                                          engine::CallFunc::create([this, panel] {
+                                                              panel->removeFromParentAndCleanup(false);
+                                                              detailsMoving = false;
+                                                          })}));
+    }
+    const float step = detailsOpen ? -distance : distance;
+    for (engine::Node* node : nodesBelowDetails()) node->runAction(engine::MoveBy::create(kDetailsSeconds, Vec2(0, step)));
     // The arrow is symmetric: turning it over is its vertical flip.
     if (detailsArrow) detailsArrow->runAction(engine::RotateTo::create(kDetailsSeconds, detailsOpen ? 0.0f : 180.0f));
 }
 
 void EventOptions::photosPressed(IButton*) {
-    if (!privilege.hasPrivilege(PrivilegeLevel::OptionTiles)) {
-        displayPrivilegeError();
-        return;
-    }
-    openGalleryEditor();
+    if (!requirePrivilege(PrivilegeLevel::OptionTiles)) return;
+    gallery->open();
 }
 
 void EventOptions::photobookPressed(IButton*) {
-    if (!privilege.hasPrivilege(PrivilegeLevel::OptionTiles)) {
-        displayPrivilegeError();
-        return;
-    }
+    if (!requirePrivilege(PrivilegeLevel::OptionTiles)) return;
     if (!SlideshowManager::hasEnoughImagesForPhotobook()) {
         UIMessageBox::createMessageBox(nullptr, "Not Enough Images",
                                        "Please add more images to this event before creating a photobook.", 1, "Okay");
@@ -521,10 +561,7 @@ void EventOptions::photobookPressed(IButton*) {
 }
 
 void EventOptions::thirdTilePressed(IButton* button) {
-    if (!privilege.hasPrivilege(PrivilegeLevel::OptionTiles)) {
-        displayPrivilegeError();
-        return;
-    }
+    if (!requirePrivilege(PrivilegeLevel::OptionTiles)) return;
     if (isDemoEvent) showWishList(button);
     else Toast::MakeToast("Coming Soon!", kToastSeconds);
 }
@@ -560,4 +597,77 @@ void EventOptions::showWishList(IButton*) {
 void EventOptions::closeWishList(IButton*) {
     if (wishListBackdrop) wishListBackdrop->removeFromParent();
     wishListBackdrop = nullptr;
+}
+
+engine::RefPtr<IButton> EventOptions::createButton(ReorderList* list, ReorderListButton* entry) {
+    if (!list || !entry) return nullptr;
+    if (list == gallery->grid()) return gallery->createCell(list, entry);
+    if (list == eventGrid) return createEventCell(list, entry);
+    return nullptr;
+}
+
+void EventOptions::selectedButton(ReorderList* list, ReorderListButton* entry) {
+    if (list && list == gallery->grid()) gallery->selected(entry);
+}
+
+void EventOptions::changedButtonIndex(ReorderList* list, ReorderListButton* entry) {
+    if (list && list == gallery->grid()) gallery->moved(entry);
+}
+
+void EventOptions::didSelectPhoto(engine::Texture* texture, const unsigned char*, std::size_t) {
+    if (alive && texture) gallery->uploadPicture(texture, false);
+}
+
+void EventOptions::didTakeCameraShot(engine::Texture* texture, const unsigned char*, std::size_t) {
+    if (alive && texture) gallery->uploadPicture(texture, true);
+}
+
+void EventOptions::onSwipeLeft() { viewer->onSwipeLeft(); }
+
+void EventOptions::onSwipeRight() { viewer->onSwipeRight(); }
+
+void EventOptions::onSwipe(Vec2 delta, bool, Vec2 from, Vec2) { viewer->onSwipe(delta, from); }
+
+engine::RefPtr<IButton> EventOptions::createEventCell(ReorderList* list, ReorderListButton* entry) {
+    const int p = entry->index;
+    const Size cell(list->getCellWidth(), list->getCellHeight());
+    const float side = 0.8f * std::min(cell.width, cell.height);
+    auto button = Button::create(nullptr, Vec2(0, 0), cell, kClear);
+    button->setSwallowTouches(false);
+    const Vec2 middle(cell.width / 2, cell.height / 2);
+    engine::RefPtr<engine::Texture> thumbnail = SlideshowManager::getSlideAtIndex(p, true);
+    if (!thumbnail) {
+        if (auto placeholder = spriteOf("dm_memoLoading.png")) {
+            placeholder->setPosition(middle);
+            placeholder->setScale(side / placeholder->getContentSize().width, side / placeholder->getContentSize().height);
+            button->addChild(placeholder.get());
+        }
+        return button;
+    }
+    auto picture = Button::create(button.get(), middle, thumbnail.get());
+    picture->setScale(side / thumbnail->getContentSize().width, side / thumbnail->getContentSize().height);
+    picture->setTag(p);
+    picture->setSwallowTouches(false);
+    picture->setReleasedCallback([this, p](IButton*) { viewer->open(p); });
+    // A vertical drag scrolls the grid instead of opening the image.
+    picture->setMovedCallback([this](IButton* b, Vec2 offset) {
+        if (std::fabs(offset.y) > 0.05f * winHeight) b->unpress();
+    });
+    const Vec2 corner(middle.x - side / 2, middle.y + side / 2);
+    if (auto badge = spriteOf("dm_memoNumber.png")) {
+        events::scaleToHeight(badge.get(), 0.25f * side);
+        badge->setPosition(corner);
+        button->addChild(badge.get());
+        float badgeHeight = badge->getBoundingBox().size.height;
+        TextLabel::create(button.get(), corner, std::to_string(p + 1), 0.5f * badgeHeight, kWhite, Vec2(0.5f, 0.5f), kBoldFont);
+    }
+    if (isDemoEvent) {
+        if (auto gift = spriteOf("giftIcon.png")) {
+            events::scaleToWidth(gift.get(), 0.2f * side);
+            gift->setAnchorPoint(Vec2(1, 1));
+            gift->setPosition(middle.x + side / 2, middle.y + side / 2);
+            button->addChild(gift.get());
+        }
+    }
+    return button;
 }

@@ -5,6 +5,10 @@
 #include "frame/_UIScene.h"
 #include "media/SlideshowDelegate.h"
 #include "media/UploadGalleryImage.h"
+#include "scenes/events/EventOptionsGallery.h"
+#include "scenes/events/EventOptionsShareTab.h"
+#include "scenes/events/EventOptionsViewer.h"
+#include "scenes/events/GalleryLinkDialog.h"
 #include "scenes/events/OptionButtonInfo.h"
 #include "scenes/events/PrivilegeLevel.h"
 #include "service/ResponsePackage.h"
@@ -12,29 +16,28 @@
 #include "widgets/SwipeGestureRecognizerDelegate.h"
 #include "widgets/UIMessageBoxDelegate.h"
 
-#include "engine/render/RenderTexture.h"
 #include "engine/render/Texture.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class Button;
 class IButton;
 class ReorderList;
-class SwipeGestureRecognizer;
 class TextLabel;
 class UIMessageBox;
 namespace engine {
 class ClippingNode;
-class Layer;
 class Node;
-class RenderTexture;
 class Sprite;
 }
 
 // The hub of one event: its name with a pull-down details panel, option tiles, the
 // event's card images, "Continue" into the event camera and the options dialog. What the
 // user may do follows the management level the service reports for the user and event.
+// The gallery editor, the image viewer and its share tab are parts the hub owns and wires;
+// the hub stays the delegate the platform, the cache and the widgets call, and hands on.
 class EventOptions : public _UIScene,
                      public UIMessageBoxDelegate,
                      public SwipeGestureRecognizerDelegate,
@@ -49,7 +52,7 @@ public:
     static constexpr const char* kImagePath = "events/getEventImage.php?";
     static constexpr const char* kRemovePath = "events/removeEventImage.php?";
     static constexpr const char* kShareUpdateKey = "EventOptions_shareTab";
-    static constexpr const char* kShareFile = "SocialShare.jpg";
+    static constexpr const char* kShareFile = EventOptionsShareTab::kShareFile;
 
     EventOptions();
     ~EventOptions() override;
@@ -69,7 +72,10 @@ public:
     void thirdTilePressed(IButton* button);
     void showWishList(IButton* button);
     void closeWishList(IButton* button);
+    void closeOptionsDialog();
     void displayPrivilegeError();
+    // True when the user holds `flag`; otherwise shows the privilege error.
+    bool requirePrivilege(int flag);
 
     // SlideshowDelegate
     void gotNextUploadGalleryImage() override;
@@ -88,39 +94,23 @@ public:
     void onSwipeRight() override;
     void onSwipe(engine::Vec2 delta, bool ended, engine::Vec2 from, engine::Vec2 to) override;
 
-    // The viewer
-    void openViewer(int position);
-    void showImageAtPosition();
-    void GotEventImage(const ResponsePackage& package);
-    void displayImage(engine::Texture* texture);
-    void closeViewer();
-    bool isViewerOpen() const { return !viewerLayers.empty(); }
-    void deletePressed(IButton* button);
-    void DeletedImage(const ResponsePackage& package);
-    // The share tab: its drawer physics every frame, and the shared picture
-    void updateShareTab(float dt);
-    void sharePressed(IButton* button);
+    // The parts this screen is made of.
+    EventOptionsViewer& imageViewer() { return *viewer; }
+    EventOptionsGallery& galleryEditor() { return *gallery; }
+    EventOptionsShareTab& shareTab() { return *share; }
+    GalleryLinkDialog& galleryLinkDialog() { return *galleryLink; }
 
-    // The upload gallery editor
-    void openGalleryEditor();
-    void closeGalleryEditor();
-    void closeGalleryPressed(IButton* button);
-    void uploadPressed(IButton* button);
-    void deleteGalleryPressed(IButton* button);
-    void saveGalleryPressed(IButton* button);
-    void showPreview(engine::Texture* texture);
-    bool isGalleryOpen() const { return galleryEditor != nullptr; }
-    // The gallery's visible photos by display order, as grid data indices (image ID - 1).
-    static std::vector<int> visibleGalleryIndices(const std::vector<UploadGalleryImage>& gallery);
-    // The size a picture is drawn at before it is uploaded, and whether it is turned a quarter.
-    struct UploadShape {
-        float scale = 1;
-        bool turned = false;
-        int width = 0, height = 0; // of the saved picture
-    };
-    static UploadShape uploadShape(engine::Size photo, bool fromCamera);
-    // The next page of the viewer when paging by `step` from `position` among `count` images.
-    static int wrappedPosition(int position, int step, int count);
+    // The parts' rules, under the names the screen has always offered.
+    static std::vector<int> visibleGalleryIndices(const std::vector<UploadGalleryImage>& gallery) {
+        return EventOptionsGallery::visibleIndices(gallery);
+    }
+    using UploadShape = EventOptionsGallery::UploadShape;
+    static UploadShape uploadShape(engine::Size photo, bool fromCamera) {
+        return EventOptionsGallery::uploadShape(photo, fromCamera);
+    }
+    static int wrappedPosition(int position, int step, int count) {
+        return EventOptionsViewer::wrappedPosition(position, step, count);
+    }
 
     // " MM-DD-YYYY     hh:mm" from "YYYY-MM-DD hh:mm:ss"; " " for a shorter text.
     static std::string FormatDate(const std::string& text);
@@ -134,9 +124,6 @@ public:
     PrivilegeLevel privilege;
     bool invitationOK = false;
     bool isDemoEvent = false;
-    int viewerPosition = 0;
-    int demoScreen = 0;
-    bool galleryUnsaved = false;
 
     Button* optionsButton = nullptr;
     Button* continueButton = nullptr;
@@ -157,50 +144,32 @@ public:
     engine::RefPtr<Button> detailsPanelHold; // the panel is off stage while closed
     ReorderList* eventGrid = nullptr;
     TextLabel* noImagesLabel = nullptr;
-    // The viewer: three full-screen layers over the screen, the image on the first.
-    std::vector<engine::Layer*> viewerLayers;
-    engine::Sprite* viewerImage = nullptr;
-    engine::RefPtr<engine::Texture> viewerTexture;
-    SwipeGestureRecognizer* viewerSwipe = nullptr;
-    Button* viewerBack = nullptr;
-    Button* deleteButton = nullptr;
-    UIMessageBox* deleteDialog = nullptr;
-    // The share tab
-    engine::ClippingNode* shareClip = nullptr;
-    Button* shareHandle = nullptr;
-    engine::Sprite* shareArrow = nullptr;
-    engine::Sprite* shareShade = nullptr;
-    Button* sharePanel = nullptr;
-    bool shareMoving = false;
-    engine::RefPtr<engine::RenderTexture> shareTarget;
-    // The upload gallery editor
-    Button* galleryEditor = nullptr;
-    ReorderList* galleryGrid = nullptr;
-    engine::Node* previewNode = nullptr;
-    std::vector<engine::RefPtr<engine::RenderTexture>> uploadTargets;
-    static int galleryFileCounter;
     bool detailsOpen = false;
+    // The image grid's top and height with the details panel shut, and its rows shut and open.
+    float gridTop = 0, gridHeight = 0;
+    static constexpr int kGridRows = 4;
+    static constexpr int kGridRowsUnderDetails = 3;
     bool detailsMoving = false;
     float detailsHeight = 0;
 
 private:
     void buildHeader();
+    void buildDetailsButton(float right, float centreY);
     void buildDetailsPanel();
     void buildTiles();
     void buildEventGrid();
-    void buildShareTab();
-    void showShareTab(bool shown);
-    void placeShareTab(float y);
+    void makeEventGrid(int rows, float top, float height);
+    void wireParts();
     void addEventGridCells(int count);
-    void uploadPicture(engine::Texture* texture, bool fromCamera);
-    void loadDemoPictures();
-    void moveDemoPages(float distance);
-    engine::RefPtr<IButton> createGalleryCell(ReorderList* list, ReorderListButton* entry);
-    void gallerySelected(ReorderListButton* entry);
-    void galleryMoved(ReorderListButton* entry);
-    void closeOptionsDialog();
+    void removeEventGridCell(int position);
+    engine::RefPtr<IButton> createEventCell(ReorderList* list, ReorderListButton* entry);
     void layoutOptions(engine::Node* content, std::vector<OptionButtonInfo>& entries);
     void changeWithPrivilege(int flag, SceneType type);
     // Everything that moves with the details panel.
     std::vector<engine::Node*> nodesBelowDetails() const;
+
+    std::unique_ptr<EventOptionsGallery> gallery;
+    std::unique_ptr<EventOptionsViewer> viewer;
+    std::unique_ptr<EventOptionsShareTab> share;
+    std::unique_ptr<GalleryLinkDialog> galleryLink;
 };

@@ -1,11 +1,13 @@
 // The event hub's upload gallery editor: the visible photos in display order, selecting,
 // previewing, reordering, uploading, hiding and saving.
-#include "scenes/events/EventOptions.h"
+#include "scenes/events/EventOptionsGallery.h"
 
 #include "bridge/PlatformBridge.h"
 #include "frame/Globals.h"
 #include "media/SlideshowManager.h"
+#include "scenes/events/EventOptions.h"
 #include "scenes/events/EventSceneHelpers.h"
+#include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/MyDrawNode.h"
 #include "widgets/ReorderList.h"
@@ -49,7 +51,9 @@ void fitInside(engine::Node* node, Size box) {
 }
 } // namespace
 
-std::vector<int> EventOptions::visibleGalleryIndices(const std::vector<UploadGalleryImage>& gallery) {
+int EventOptionsGallery::galleryFileCounter = 0;
+
+std::vector<int> EventOptionsGallery::visibleIndices(const std::vector<UploadGalleryImage>& gallery) {
     std::vector<const UploadGalleryImage*> shown;
     for (const UploadGalleryImage& photo : gallery)
         if (!photo.hidden) shown.push_back(&photo);
@@ -60,7 +64,7 @@ std::vector<int> EventOptions::visibleGalleryIndices(const std::vector<UploadGal
     return indices;
 }
 
-EventOptions::UploadShape EventOptions::uploadShape(Size photo, bool fromCamera) {
+EventOptionsGallery::UploadShape EventOptionsGallery::uploadShape(Size photo, bool fromCamera) {
     UploadShape shape;
     // The platform hands over pictures upright (it applies the camera's orientation), so
     // neither source is turned here; only the size is capped.
@@ -72,13 +76,13 @@ EventOptions::UploadShape EventOptions::uploadShape(Size photo, bool fromCamera)
     return shape;
 }
 
-void EventOptions::openGalleryEditor() {
-    if (galleryEditor) return;
-    const float W = winWidth, H = winHeight;
+void EventOptionsGallery::open() {
+    if (editor) return;
+    const float W = hub.winWidth, H = hub.winHeight;
     auto cover = Button::create(nullptr, Vec2(0, 0), Size(W, H), Color4B(0, 0, 0, 90), Vec2(0, 0));
     cover->setDimOnPress(false);
-    addChild(cover.get(), kEditorZ);
-    galleryEditor = cover.get();
+    hub.addChild(cover.get(), kEditorZ);
+    editor = cover.get();
 
     const Size panelSize(0.9f * W, 0.8f * H);
     auto panel = Button::create(cover.get(), Vec2(W / 2, H / 2), panelSize, Color4B(50, 50, 50, 255), Vec2(0.5f, 0.5f));
@@ -88,8 +92,8 @@ void EventOptions::openGalleryEditor() {
     auto grid = ReorderList::create(panel.get(), Vec2(panelSize.width / 2, panelSize.height / 2), gridSize, 3, 3,
                                     ScrollDirection::Vertical, Color4B(0, 0, 0, 90), Vec2(0.5f, 0.5f));
     grid->setItemSize(Size(gridSize.width / 5, gridSize.height / 5));
-    grid->setReorderable(privilege.hasPrivilege(PrivilegeLevel::InviteManager));
-    grid->setDelegate(this);
+    grid->setReorderable(hub.privilege.hasPrivilege(PrivilegeLevel::InviteManager));
+    grid->setDelegate(&hub);
     grid->setHasScrollbar(true, 0.04f * gridSize.width);
     galleryGrid = grid.get();
 
@@ -99,22 +103,28 @@ void EventOptions::openGalleryEditor() {
         const float margin = 0.02f * panelSize.width;
         auto button = Button::create(panel.get(), Vec2(panelSize.width - margin, panelSize.height - margin), close, Vec2(1, 1));
         button->setScale(0.6f * band / close->getContentSize().height);
-        button->setReleasedCallback([this](IButton* b) { closeGalleryPressed(b); });
+        button->setReleasedCallback([this](IButton* b) { closePressed(b); });
     }
+    buildActions(panel.get(), panelSize, band);
+    fillGrid();
+}
+
+// "Upload", "Delete" and "Save" side by side under the grid, one text size for the row.
+void EventOptionsGallery::buildActions(Button* panel, Size panelSize, float band) {
     struct Action {
         const char* label;
         const char* icon;
-        void (EventOptions::*handler)(IButton*);
-    } actions[] = {{"Upload", "iconUpload.png", &EventOptions::uploadPressed},
-                   {"Delete", "dm_closeRed.png", &EventOptions::deleteGalleryPressed},
-                   {"Save", "iconSave.png", &EventOptions::saveGalleryPressed}};
+        void (EventOptionsGallery::*handler)(IButton*);
+    } actions[] = {{"Upload", "iconUpload.png", &EventOptionsGallery::uploadPressed},
+                   {"Delete", "dm_closeRed.png", &EventOptionsGallery::deletePressed},
+                   {"Save", "iconSave.png", &EventOptionsGallery::savePressed}};
     const Size buttonSize(0.28f * panelSize.width, 0.6f * band);
     std::vector<TextLabel*> labels;
     for (int i = 0; i < 3; ++i) {
         auto handler = actions[i].handler;
         engine::Texture* icon = AssetManager::getTexture(actions[i].icon);
-        auto button = newButton(panel.get(), Vec2(panelSize.width * (1 + 2 * i) / 6.0f, band / 2), buttonSize,
-                                [this, handler](IButton* b) { (this->*handler)(b); }, "", icon, Vec2(0.5f, 0.5f), 0.6f);
+        auto button = hub.newButton(panel, Vec2(panelSize.width * (1 + 2 * i) / 6.0f, band / 2), buttonSize,
+                                    [this, handler](IButton* b) { (this->*handler)(b); }, "", icon, Vec2(0.5f, 0.5f), 0.6f);
         const float margin = 0.06f * buttonSize.width;
         float iconRight = margin + (icon ? 0.6f * buttonSize.height * icon->getContentSize().width / icon->getContentSize().height : 0);
         auto label = TextLabel::create(button.get(), Vec2(iconRight + margin, buttonSize.height / 2), actions[i].label,
@@ -126,19 +136,34 @@ void EventOptions::openGalleryEditor() {
     float smallest = 0.4f * buttonSize.height;
     for (TextLabel* label : labels) smallest = std::min(smallest, label->getFontSize());
     for (TextLabel* label : labels) events::setFittedText(label, label->getText(), smallest);
+}
 
+void EventOptionsGallery::fillGrid() {
     std::vector<std::unique_ptr<ReorderListButton>> entries;
     if (std::vector<UploadGalleryImage>* gallery = SlideshowManager::uploadGalleryList()) {
-        for (int index : visibleGalleryIndices(*gallery)) {
+        for (int index : visibleIndices(*gallery)) {
             auto entry = std::make_unique<ReorderListButton>();
             entry->id = index;
             entries.push_back(std::move(entry));
         }
     }
-    grid->addButtons(std::move(entries), -1);
+    galleryGrid->addButtons(std::move(entries), -1);
 }
 
-engine::RefPtr<IButton> EventOptions::createGalleryCell(ReorderList* list, ReorderListButton* entry) {
+void EventOptionsGallery::redraw() {
+    if (galleryGrid) galleryGrid->redrawList();
+}
+
+void EventOptionsGallery::appendUploaded(int imageID) {
+    if (!galleryGrid) return;
+    std::vector<std::unique_ptr<ReorderListButton>> entries;
+    auto entry = std::make_unique<ReorderListButton>();
+    entry->id = imageID - 1;
+    entries.push_back(std::move(entry));
+    galleryGrid->addButtons(std::move(entries), -1);
+}
+
+engine::RefPtr<IButton> EventOptionsGallery::createCell(ReorderList* list, ReorderListButton* entry) {
     const Size cell = list->getItemSize();
     engine::RefPtr<engine::Texture> thumbnail = SlideshowManager::getUploadTexture(entry->id, ImageType::Thumbnail);
     auto button = Button::create(nullptr, Vec2(0, 0), cell, thumbnail ? kClear : Color4B(150, 150, 150, 255));
@@ -165,7 +190,7 @@ engine::RefPtr<IButton> EventOptions::createGalleryCell(ReorderList* list, Reord
     return button;
 }
 
-void EventOptions::gallerySelected(ReorderListButton* entry) {
+void EventOptionsGallery::selected(ReorderListButton* entry) {
     if (!entry || !galleryGrid) return;
     bool longPress = entry->node && entry->node->longPress;
     engine::RefPtr<engine::Texture> full = SlideshowManager::getUploadTexture(entry->id, ImageType::Full);
@@ -178,7 +203,7 @@ void EventOptions::gallerySelected(ReorderListButton* entry) {
     entry->needsNewNode = true;
 }
 
-void EventOptions::galleryMoved(ReorderListButton* entry) {
+void EventOptionsGallery::moved(ReorderListButton* entry) {
     std::vector<UploadGalleryImage>* gallery = SlideshowManager::uploadGalleryList();
     if (!entry || !gallery || entry->id < 0 || entry->id >= static_cast<int>(gallery->size())) return;
     (*gallery)[static_cast<size_t>(entry->id)].displayOrder = entry->index + 1;
@@ -188,12 +213,12 @@ void EventOptions::galleryMoved(ReorderListButton* entry) {
             number->setText(std::to_string(entry->index + 1));
 }
 
-void EventOptions::showPreview(engine::Texture* texture) {
+void EventOptionsGallery::showPreview(engine::Texture* texture) {
     if (previewNode || !texture) return;
-    const float W = winWidth, H = winHeight;
+    const float W = hub.winWidth, H = hub.winHeight;
     auto cover = Button::create(nullptr, Vec2(0, 0), Size(W, H), Color4B(0, 0, 0, 150), Vec2(0, 0));
     cover->setDimOnPress(false);
-    addChild(cover.get(), kEditorZ);
+    hub.addChild(cover.get(), kEditorZ);
     previewNode = cover.get();
     const Size box(0.92f * W, 0.92f * H);
     const float band = 0.06f * H;
@@ -216,50 +241,59 @@ void EventOptions::showPreview(engine::Texture* texture) {
     }
 }
 
-void EventOptions::closeGalleryEditor() {
+void EventOptionsGallery::close() {
     if (previewNode) previewNode->removeFromParent();
     previewNode = nullptr;
-    if (galleryEditor) galleryEditor->removeFromParent();
-    galleryEditor = nullptr;
+    if (editor) editor->removeFromParent();
+    editor = nullptr;
     galleryGrid = nullptr;
 }
 
-void EventOptions::closeGalleryPressed(IButton*) {
-    if (galleryUnsaved) {
-        UIMessageBox::createMessageBox(
-            this, "Unsaved Changes!",
-            "There are unsaved changes to the Upload Gallery. Would you like to cancel those changes or keep editing?", 2,
-            "Cancel", "Keep Editing");
+void EventOptionsGallery::closePressed(IButton*) {
+    if (!galleryUnsaved) {
+        close();
         return;
     }
-    closeGalleryEditor();
+    auto box = UIMessageBox::createMessageBox(
+        nullptr, "Unsaved Changes!",
+        "There are unsaved changes to the Upload Gallery. Would you like to cancel those changes or keep editing?", 2,
+        "Cancel", "Keep Editing");
+    box->setCancelAnswer("Keep Editing"); // Escape keeps the changes
+    engine::WeakPtr<EventOptions> owner(&hub);
+    box->setAnswerHandler([this, owner](UIMessageBox*, const std::string& option) {
+        if (owner.get() && Utils::isEqual(option, "Cancel")) close();
+        return true;
+    });
 }
 
-void EventOptions::uploadPressed(IButton*) {
-    if (!privilege.hasPrivilege(PrivilegeLevel::InviteManager)) {
-        displayPrivilegeError();
-        return;
-    }
-    UIMessageBox::createMessageBox(this, "Add Image?",
-                                   "Would you like to take a photo, or would you like to select one from your gallery?", 3,
-                                   "Take Photo", "Select Photo", "Cancel");
+void EventOptionsGallery::uploadPressed(IButton*) {
+    if (!hub.requirePrivilege(PrivilegeLevel::InviteManager)) return;
+    auto box = UIMessageBox::createMessageBox(nullptr, "Add Image?",
+                                              "Would you like to take a photo, or would you like to select one from your gallery?",
+                                              3, "Take Photo", "Select Photo", "Cancel");
+    engine::WeakPtr<EventOptions> owner(&hub);
+    box->setAnswerHandler([owner](UIMessageBox*, const std::string& option) {
+        EventOptions* scene = owner.get();
+        if (!scene) return true;
+        // The hub hears the photo and hands it back to the editor.
+        if (Utils::isEqual(option, "Take Photo")) PlatformBridge::bringUpCamera(scene);
+        else if (Utils::isEqual(option, "Select Photo")) PlatformBridge::showPhotoPicker(scene);
+        return true;
+    });
 }
 
-void EventOptions::deleteGalleryPressed(IButton*) {
-    if (!privilege.hasPrivilege(PrivilegeLevel::ManageImages)) {
-        displayPrivilegeError();
-        return;
-    }
+void EventOptionsGallery::deletePressed(IButton*) {
+    if (!hub.requirePrivilege(PrivilegeLevel::ManageImages)) return;
     if (!galleryGrid) return;
-    std::vector<ReorderListButton*> selected = galleryGrid->getSelectedButtons();
-    if (selected.empty()) {
+    std::vector<ReorderListButton*> selection = galleryGrid->getSelectedButtons();
+    if (selection.empty()) {
         UIMessageBox::createMessageBox(nullptr, "No Items Selected",
                                        "First, select items you would like to delete by long-pressing the item; once "
                                        "selected, a red 'X' will appear at the top right corner of the item.",
                                        1, "Okay");
         return;
     }
-    for (ReorderListButton* entry : selected) SlideshowManager::deleteGalleryImageAtIndex(entry->id);
+    for (ReorderListButton* entry : selection) SlideshowManager::deleteGalleryImageAtIndex(entry->id);
     galleryGrid->removeSelectedButtons();
     galleryGrid->redrawList();
     SlideshowManager::saveUploadGallery();
@@ -267,25 +301,14 @@ void EventOptions::deleteGalleryPressed(IButton*) {
     Toast::MakeToast("Selected Item(s) Removed", kToastSeconds);
 }
 
-void EventOptions::saveGalleryPressed(IButton*) {
-    if (!privilege.hasPrivilege(PrivilegeLevel::ManageImages)) {
-        displayPrivilegeError();
-        return;
-    }
+void EventOptionsGallery::savePressed(IButton*) {
+    if (!hub.requirePrivilege(PrivilegeLevel::ManageImages)) return;
     SlideshowManager::saveUploadGallery();
     galleryUnsaved = false;
     Toast::MakeToast("Changes Saved", kToastSeconds);
 }
 
-void EventOptions::didSelectPhoto(engine::Texture* texture, const unsigned char*, std::size_t) {
-    if (alive && texture) uploadPicture(texture, false);
-}
-
-void EventOptions::didTakeCameraShot(engine::Texture* texture, const unsigned char*, std::size_t) {
-    if (alive && texture) uploadPicture(texture, true);
-}
-
-void EventOptions::uploadPicture(engine::Texture* texture, bool fromCamera) {
+void EventOptionsGallery::uploadPicture(engine::Texture* texture, bool fromCamera) {
     UploadShape shape = uploadShape(texture->getContentSize(), fromCamera);
     auto target = engine::RenderTexture::create(shape.width, shape.height);
     if (!target) {
@@ -300,9 +323,11 @@ void EventOptions::uploadPicture(engine::Texture* texture, bool fromCamera) {
     target->end();
     std::string name = "UploadGallery_" + Globals::getEventID() + "_" + std::to_string(galleryFileCounter++) + ".jpg";
     uploadTargets.push_back(target);
-    engine::RefPtr<EventOptions> self(this);
-    bool started = target->saveToFile(name, engine::ImageFormat::JPEG, false, [self](engine::RenderTexture* saved, const std::string& path) {
-        std::erase_if(self->uploadTargets, [saved](const auto& t) { return t.get() == saved; });
+    // The hub, and with it this editor's state, stays until the save has answered.
+    engine::RefPtr<EventOptions> keep(&hub);
+    bool started = target->saveToFile(name, engine::ImageFormat::JPEG, false,
+                                      [this, keep](engine::RenderTexture* saved, const std::string& path) {
+        std::erase_if(uploadTargets, [saved](const auto& t) { return t.get() == saved; });
         auto& files = engine::FileUtils::getInstance();
         if (path.empty() || !files.isFileExist(path)) {
             engine::Log::printf(engine::LogLevel::Error, "Error: failed to save the upload gallery image");

@@ -1,3 +1,4 @@
+#include "engine/base/FrameProfile.h"
 #include "engine/image/Image.h"
 #include "engine/io/FileUtils.h"
 
@@ -321,6 +322,34 @@ TEST(Image, SaveFileWritesWhatLoadFileReads) {
     ASSERT_TRUE(jpeg) << jpeg.error();
     EXPECT_EQ(jpeg->width, 10);
     EXPECT_FALSE(missing);
+}
+
+// Profiled runs count every picture decoded, from memory (downloads, the camera) as from files,
+// each once however it was asked for; files are also counted by name.
+TEST(Image, ProfiledRunsCountDecodesFromMemoryAndFromFiles) {
+    using engine::FrameProfile;
+    char pattern[] = "/tmp/image-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    Image original = gradient(32, 24);
+    auto png = encodeOrDie(original, ImageFormat::PNG);
+    auto jpeg = encodeOrDie(original, ImageFormat::JPEG);
+    ASSERT_TRUE(original.saveFile(folder + "/file.png", ImageFormat::PNG));
+    FrameProfile::reset();
+    FrameProfile::setEnabled(true);
+    EXPECT_TRUE(Image::decode(png.data(), png.size()));
+    EXPECT_TRUE(Image::decodePhoto(jpeg.data(), jpeg.size()));
+    EXPECT_TRUE(Image::decodeAtLeast(jpeg.data(), jpeg.size(), 8, 8, nullptr, nullptr));
+    EXPECT_TRUE(Image::loadFile(folder + "/file.png"));
+    EXPECT_FALSE(Image::decode(png.data(), 10)); // a broken picture is still a decode tried
+    int decodes = FrameProfile::decodes();
+    auto files = FrameProfile::decodedFiles();
+    FrameProfile::setEnabled(false);
+    FrameProfile::reset();
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(decodes, 5);
+    EXPECT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[folder + "/file.png"], 1);
 }
 
 TEST(Image, FlipVerticallySwapsRows) {

@@ -19,6 +19,29 @@ struct PixelBox {
     bool operator==(const PixelBox&) const = default;
 };
 
+// The pixels a frame redraws: a few boxes rather than one around them all, so that two small
+// changes far apart (a button let go at the top, a thumbnail at the bottom) do not redraw the
+// screen between them. Boxes whose merging adds few pixels are merged; past kMaxBoxes the
+// pair that adds the fewest is. Each box costs a pass over the scene, so there are few.
+class DamageRegion {
+public:
+    static constexpr std::size_t kMaxBoxes = 4;
+    // A merge that adds at most this many pixels is not worth a pass of its own.
+    static constexpr long long kMergeSlack = 64 * 64;
+
+    void add(const PixelBox& box);
+    void clear() { m_boxes.clear(); }
+    bool empty() const { return m_boxes.empty(); }
+    const std::vector<PixelBox>& boxes() const { return m_boxes; }
+    // The pixels redrawn (boxes may overlap; those pixels count once per box).
+    long long area() const;
+    PixelBox bounds() const;
+
+private:
+    void mergeFrom(std::size_t index);
+    std::vector<PixelBox> m_boxes;
+};
+
 // One piece of drawing of a frame: what one node drew with one call.
 struct DrawnUnit {
     std::uint64_t node = 0;  // the node's serial
@@ -39,9 +62,9 @@ struct DrawnUnit {
 // the others. Outside that box a frame's pixels equal the previous frame's.
 class DamageTracker {
 public:
-    // Compares with the previous frame; the box is within the surface (empty: nothing changed,
+    // Compares with the previous frame; the boxes are within the surface (none: nothing changed,
     // the whole surface when there is no previous frame to compare with).
-    PixelBox compare(const std::vector<DrawnUnit>& current, int width, int height);
+    DamageRegion compare(const std::vector<DrawnUnit>& current, int width, int height);
     // This frame's pieces become the previous frame's.
     void commit(std::vector<DrawnUnit>&& current);
     // The next frame is drawn whole (new surface, size, colour or context).

@@ -9,6 +9,7 @@
 #include "engine/scene/Sprite.h"
 
 #include <functional>
+#include <random>
 
 using namespace engine;
 
@@ -160,6 +161,87 @@ TEST_F(DamageDrawing, TheSwitchDrawsEveryFrameWhole) {
     ASSERT_TRUE(director.mainLoop(0.025f));
     EXPECT_LT(director.lastDamage().area(), 40 * 40);
     EXPECT_EQ(director.damageCheckFailures(), 0);
+}
+
+// Changes far apart are redrawn as boxes of their own, not as the box around them both.
+class SeparateDamage : public GlTest {
+public:
+    int width() const override { return 320; }
+    int height() const override { return 320; }
+};
+
+TEST_F(SeparateDamage, FarApartChangesAreRedrawnApartAndMatchAFullRedraw) {
+    Director& director = Director::getInstance();
+    director.setDamageDrawing(true);
+    director.setDamageCheck(true);
+    auto scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(30, 40, 50, 255), 320, 320).get());
+    RefPtr<Texture> texture = gradientTexture(8, 160);
+    Sprite* low = addSprite(scene.get(), texture.get(), Vec2(10, 10), 2);
+    Sprite* high = addSprite(scene.get(), texture.get(), Vec2(290, 290), 2);
+    Sprite* middle = addSprite(scene.get(), texture.get(), Vec2(150, 150), 2);
+    director.runWithScene(scene.get());
+    ASSERT_TRUE(director.mainLoop(0.025f));
+
+    low->setOpacity(90);
+    high->setColor(Color3B(255, 0, 0));
+    ASSERT_TRUE(director.mainLoop(0.025f));
+    EXPECT_EQ(director.lastDamageRegion().boxes().size(), 2u);
+    EXPECT_LT(director.lastDamageRegion().area(), 2 * 30 * 30);
+    EXPECT_GT(director.lastDamage().area(), 250 * 250) << "the box around both";
+
+    // Five far-apart changes: at most four passes, still every changed pixel redrawn.
+    low->setOpacity(255);
+    high->setColor(Color3B(255, 255, 255));
+    middle->setPosition(152, 150);
+    addSprite(scene.get(), texture.get(), Vec2(10, 290), 2);
+    addSprite(scene.get(), texture.get(), Vec2(290, 10), 2);
+    ASSERT_TRUE(director.mainLoop(0.025f));
+    EXPECT_LE(director.lastDamageRegion().boxes().size(), DamageRegion::kMaxBoxes);
+    EXPECT_LT(director.lastDamageRegion().area(), 320 * 320 / 2);
+    EXPECT_EQ(director.damageCheckFailures(), 0) << "pixels differ from a full redraw";
+    EXPECT_GE(director.damageChecks(), 2);
+    director.setDamageCheck(false);
+}
+
+TEST(DamageRegion, CoversEveryBoxAddedWithFewBoxes) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> at(0, 200), size(1, 60);
+    for (int round = 0; round < 200; ++round) {
+        DamageRegion region;
+        std::vector<PixelBox> added;
+        int count = 1 + round % 12;
+        for (int i = 0; i < count; ++i) {
+            int x = at(random), y = at(random);
+            added.push_back({x, y, x + size(random), y + size(random)});
+            region.add(added.back());
+        }
+        ASSERT_LE(region.boxes().size(), DamageRegion::kMaxBoxes);
+        for (const PixelBox& box : added)
+            for (int y = box.y0; y < box.y1; ++y)
+                for (int x = box.x0; x < box.x1; ++x) {
+                    bool covered = false;
+                    for (const PixelBox& b : region.boxes())
+                        covered = covered || (x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1);
+                    ASSERT_TRUE(covered) << "round " << round << ": pixel " << x << "," << y << " left out";
+                }
+    }
+}
+
+TEST(DamageRegion, MergesNeighboursAndDropsWhatIsInside) {
+    DamageRegion region;
+    region.add({0, 0, 100, 100});
+    region.add({10, 10, 20, 20});
+    EXPECT_EQ(region.boxes().size(), 1u) << "inside the first";
+    region.add({100, 0, 200, 100});
+    ASSERT_EQ(region.boxes().size(), 1u) << "side by side: merging adds nothing";
+    EXPECT_TRUE(region.boxes()[0] == (PixelBox{0, 0, 200, 100}));
+    region.add({500, 500, 510, 510});
+    EXPECT_EQ(region.boxes().size(), 2u) << "far away";
+    region.add({});
+    EXPECT_EQ(region.boxes().size(), 2u) << "nothing";
+    EXPECT_EQ(region.area(), 200 * 100 + 10 * 10);
+    EXPECT_TRUE(region.bounds() == (PixelBox{0, 0, 510, 510}));
 }
 
 } // namespace

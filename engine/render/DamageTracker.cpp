@@ -163,39 +163,53 @@ DamageRegion DamageTracker::compare(const std::vector<DrawnUnit>& current, int w
     DamageRegion whole;
     whole.add(surface);
     if (!m_hasPrevious) return whole;
-    DamageRegion damage;
-    auto note = [&](const PixelBox& box) { damage.add(box.intersect(surface)); };
+    // Boxes to redraw, each with its place in the frame it was drawn in (previous or current).
+    m_pendingBoxes.clear();
+    auto notePrevious = [&](std::uint32_t j, const PixelBox& box) { m_pendingBoxes.push_back({box, j, false}); };
+    auto noteCurrent = [&](std::uint32_t i, const PixelBox& box) { m_pendingBoxes.push_back({box, i, true}); };
     m_matched.assign(m_previous.size(), 0);
+    m_currentToPrevious.assign(current.size(), ~0u);
+    m_stable.assign(current.size(), 0);
     m_order.clear();
     m_orderUnit.clear();
     for (std::uint32_t i = 0; i < current.size(); ++i) {
         const DrawnUnit& unit = current[i];
         auto found = m_previousIndex.find(Id{unit.node, unit.index});
         if (found == m_previousIndex.end()) {
-            note(unit.box);
+            noteCurrent(i, unit.box);
             continue;
         }
         const DrawnUnit& before = m_previous[found->second];
         if (m_matched[found->second]) return whole; // drawn twice in this frame
         m_matched[found->second] = 1;
         if (before.key != unit.key) {
-            note(before.box);
-            note(unit.box);
+            notePrevious(found->second, before.box);
+            noteCurrent(i, unit.box);
             continue;
         }
+        m_currentToPrevious[i] = found->second;
+        bool unchanged = true;
         if (unit.texture && unit.texture->revision() != before.textureRevision) {
             Rect texels;
-            if (unit.texture->changedSince(before.textureRevision, texels)) note(changedPixels(unit, texels));
-            else note(unit.box);
+            // Texels changed: the old and the new pixels are both in the box, at one place in both frames.
+            PixelBox changed = unit.texture->changedSince(before.textureRevision, texels) ? changedPixels(unit, texels)
+                                                                                         : unit.box;
+            if (!changed.empty()) {
+                notePrevious(found->second, changed);
+                noteCurrent(i, changed);
+            }
+            unchanged = false;
         }
+        m_stable[i] = unchanged ? 1 : 0;
         m_order.push_back(found->second);
         m_orderUnit.push_back(i);
     }
     for (std::uint32_t j = 0; j < m_previous.size(); ++j)
-        if (!m_matched[j]) note(m_previous[j].box);
+        if (!m_matched[j]) notePrevious(j, m_previous[j].box);
 
     // Pieces that kept their place among the others: the longest run in which the previous
-    // order rises. Any two pieces that swapped have one outside it, whose pixels are redrawn.
+    // order rises. Any two pieces that swapped have one outside it, whose pixels are redrawn
+    // (in both frames: the piece is where it was).
     const std::size_t n = m_order.size();
     m_tails.clear();
     m_tailIndex.clear();
@@ -216,8 +230,33 @@ DamageRegion DamageTracker::compare(const std::vector<DrawnUnit>& current, int w
         std::vector<std::uint8_t>& kept = m_matched; // reused: the matching is done
         kept.assign(n, 0);
         for (std::uint32_t k = m_tailIndex.empty() ? ~0u : m_tailIndex.back(); k != ~0u; k = m_parent[k]) kept[k] = 1;
-        for (std::uint32_t k = 0; k < n; ++k)
-            if (!kept[k]) note(current[m_orderUnit[k]].box);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            if (kept[k]) continue;
+            std::uint32_t i = m_orderUnit[k];
+            m_stable[i] = 0;
+            notePrevious(m_order[k], current[i].box);
+            noteCurrent(i, current[i].box);
+        }
+    }
+
+    // Opaque pieces that did not change and kept their place: what lies under one of them and
+    // was drawn before it changes no pixel, in the frame where it was drawn.
+    m_covers.clear();
+    for (std::uint32_t i = 0; i < current.size(); ++i)
+        if (m_stable[i] && !current[i].cover.empty()) m_covers.push_back({current[i].cover, m_currentToPrevious[i], i});
+    DamageRegion damage;
+    for (const PendingBox& pending : m_pendingBoxes) {
+        PixelBox box = pending.box.intersect(surface);
+        if (box.empty()) continue;
+        bool hidden = false;
+        for (const Cover& c : m_covers) {
+            std::uint32_t place = pending.inCurrent ? c.currentIndex : c.previousIndex;
+            if (place > pending.index && c.box.intersect(box) == box) {
+                hidden = true;
+                break;
+            }
+        }
+        if (!hidden) damage.add(box);
     }
     return damage;
 }

@@ -48,6 +48,7 @@ struct DrawnUnit {
     std::uint32_t index = 0; // the call's number within the node's drawing
     std::uint64_t key = 0;   // geometry, colours, texture, program, blending and clipping
     PixelBox box;            // the pixels it may touch
+    PixelBox cover;          // pixels it paints over whatever is below (opaque, unclipped); may be empty
     RefPtr<Texture> texture; // held during the frame only
     std::uint32_t textureRevision = 0;
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0; // the texture coordinates it samples
@@ -59,7 +60,9 @@ struct DrawnUnit {
 
 // Knows what the previous frame drew and finds the pixels that differ in this one: pieces
 // added, removed, changed, sampling texels that changed, or drawn in another order among
-// the others. Outside that box a frame's pixels equal the previous frame's.
+// the others. Outside those boxes a frame's pixels equal the previous frame's. A piece that
+// lies under an unchanged opaque piece drawn after it (in the frame it belongs to) changes no
+// pixel: the screen left behind by a slide, under the one that came in, is not redrawn.
 class DamageTracker {
 public:
     // Compares with the previous frame; the boxes are within the surface (none: nothing changed,
@@ -89,8 +92,20 @@ private:
     std::vector<DrawnUnit> m_previous;
     std::unordered_map<Id, std::uint32_t, IdHash> m_previousIndex;
     bool m_hasPrevious = false;
+    struct PendingBox {
+        PixelBox box;
+        std::uint32_t index; // its piece's place in the frame it belongs to
+        bool inCurrent;
+    };
+    struct Cover {
+        PixelBox box;
+        std::uint32_t previousIndex, currentIndex;
+    };
     // Scratch kept between frames.
-    std::vector<std::uint8_t> m_matched;
+    std::vector<PendingBox> m_pendingBoxes;
+    std::vector<Cover> m_covers;
+    std::vector<std::uint32_t> m_currentToPrevious;
+    std::vector<std::uint8_t> m_matched, m_stable;
     std::vector<std::uint32_t> m_order, m_orderUnit, m_tails, m_tailIndex, m_parent;
 };
 

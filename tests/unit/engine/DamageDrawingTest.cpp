@@ -204,6 +204,58 @@ TEST_F(SeparateDamage, FarApartChangesAreRedrawnApartAndMatchAFullRedraw) {
     director.setDamageCheck(false);
 }
 
+// What lies under an unchanged opaque piece drawn after it changes no pixel: a screen left
+// behind under the one that slid over it is not redrawn when it goes.
+TEST_F(SeparateDamage, WhatAnOpaquePieceHidesIsNotRedrawn) {
+    Director& director = Director::getInstance();
+    director.setDamageDrawing(true);
+    director.setDamageCheck(true);
+    auto scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(30, 40, 50, 255), 320, 320).get());
+    RefPtr<Texture> translucent = gradientTexture(8, 160), opaque = gradientTexture(8, 255);
+    auto left = Node::create(scene.get(), Vec2(0, 0));
+    Sprite* under = addSprite(left.get(), translucent.get(), Vec2(100, 100), 2);
+    auto over = LayerColor::create(Color4B(200, 10, 10, 255), 100, 100);
+    over->setPosition(90, 90);
+    scene->addChild(over.get());
+    // An opaque picture covers what lies under it too, but not past its edge.
+    auto underPicture = LayerColor::create(Color4B(0, 0, 200, 255), 20, 20);
+    underPicture->setPosition(210, 210);
+    scene->addChild(underPicture.get());
+    addSprite(scene.get(), opaque.get(), Vec2(200, 200), 8);
+    director.runWithScene(scene.get());
+    ASSERT_TRUE(director.mainLoop(0.025f));
+
+    under->setOpacity(90);
+    EXPECT_FALSE(director.mainLoop(0.025f)) << "hidden: nothing to draw";
+    left->setVisible(false);
+    EXPECT_FALSE(director.mainLoop(0.025f)) << "gone from under the cover";
+    left->setVisible(true);
+    under->setPosition(95, 95);
+    EXPECT_FALSE(director.mainLoop(0.025f)) << "back and moved, all under the cover";
+    underPicture->setColor(Color3B(0, 200, 200));
+    EXPECT_FALSE(director.mainLoop(0.025f)) << "under the picture";
+
+    // Not hidden: what is drawn after the cover, a cover that moves, a translucent cover.
+    auto dot = LayerColor::create(Color4B(0, 200, 0, 255), 10, 10);
+    dot->setPosition(120, 120);
+    scene->addChild(dot.get());
+    EXPECT_TRUE(director.mainLoop(0.025f));
+    over->setPosition(91, 90);
+    EXPECT_TRUE(director.mainLoop(0.025f));
+    EXPECT_GE(director.lastDamageRegion().area(), 100 * 100);
+    over->setLocalZOrder(1);
+    EXPECT_TRUE(director.mainLoop(0.025f)) << "the cover drawn over what was on top of it";
+    over->setOpacity(200);
+    EXPECT_TRUE(director.mainLoop(0.025f));
+    under->setPosition(100, 100);
+    EXPECT_TRUE(director.mainLoop(0.025f)) << "seen through the translucent cover";
+    underPicture->setPosition(190, 210);
+    EXPECT_TRUE(director.mainLoop(0.025f)) << "reaches out from under the picture";
+    EXPECT_EQ(director.damageCheckFailures(), 0) << "pixels differ from a full redraw";
+    director.setDamageCheck(false);
+}
+
 TEST(DamageRegion, CoversEveryBoxAddedWithFewBoxes) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> at(0, 200), size(1, 60);

@@ -12,6 +12,9 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace ScreenTheme;
 
 using engine::Size;
@@ -65,6 +68,7 @@ _UIScene::_UIScene(SceneType type, int withBackground, int withTitleBar, int wit
             button->setScale(width / texture->getContentSize().width);
             button->setReleasedCallback([this](IButton* b) { backPushed(b); });
             backButton = button.get();
+            markBackButton(backButton);
         }
     }
     alive = true;
@@ -85,6 +89,34 @@ void _UIScene::clearPushed(IButton*) {}
 void _UIScene::nextPushed(IButton*) {}
 void _UIScene::sendPushed(IButton*) {}
 void _UIScene::backPushed(IButton*) { SceneManager::goBackToPreviousScene(); }
+
+void _UIScene::setMainButton(Button* button) { mainButton = button; }
+
+Button* _UIScene::getMainButton() const {
+    Button* button = mainButton.get();
+    return button && button->isEnabled() && button->isVisibleInHierarchy() ? button : nullptr;
+}
+
+void _UIScene::markBackButton(Button* button) {
+    if (button) backButtons.emplace_back(button);
+}
+
+Button* _UIScene::shownBackButton() const {
+    // The one drawn last: a viewer's own back button lies over the title bar's.
+    Button* shown = nullptr;
+    std::function<void(const engine::Node*)> walk = [&](const engine::Node* node) {
+        if (!node->isVisible()) return;
+        const_cast<engine::Node*>(node)->sortAllChildren();
+        const auto& children = node->getChildren();
+        size_t i = 0;
+        for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) walk(children[i].get());
+        for (const auto& marked : backButtons)
+            if (marked.get() == node && marked.get()->isEnabled()) shown = marked.get();
+        for (; i < children.size(); ++i) walk(children[i].get());
+    };
+    walk(this);
+    return shown;
+}
 
 void _UIScene::onEnter() {
     engine::Scene::onEnter();
@@ -128,6 +160,19 @@ void undoParentScale(engine::Node* child, const engine::Node* parent) {
     child->setPosition(child->getPositionX() / sx, child->getPositionY() / sy);
     child->Node::setScale(child->getScaleX() / sx, child->getScaleY() / sy);
 }
+
+TextLabel* labelOf(const Button* button) {
+    for (const auto& child : button->getChildren())
+        if (auto* label = dynamic_cast<TextLabel*>(child.get())) return label;
+    return nullptr;
+}
+
+// A navigation label at (x, y) of its button, in window units.
+TextLabel* makeNavBarLabel(Button* button, const std::string& text, float fontSize, Vec2 at) {
+    auto label = TextLabel::create(button, at, text, fontSize, kWhite, Vec2(0.5f, 0.5f), kBoldFont);
+    undoParentScale(label.get(), button);
+    return label.get();
+}
 } // namespace
 
 int _UIScene::getNavBarButtonCount(int mask) {
@@ -151,7 +196,11 @@ void _UIScene::addNavBarWithButtons(int mask) {
                            [this, action](IButton* b) { (this->*action)(b); });
     }
     Button* home = navBarButtons[0];
-    if (!(mask & kNavHome) || !home) return;
+    float homeTextLeft = 0;
+    if (!(mask & kNavHome) || !home) {
+        fitNavBarLabels(size, homeTextLeft);
+        return;
+    }
     home->setDimChildren(false);
     static const float kIconPlace[4] = {0.4f, 0.25f, 0.2f, 0.15f};
     if (engine::Texture* icon = AssetManager::getTexture("dm_homeButton.png")) {
@@ -161,6 +210,44 @@ void _UIScene::addNavBarWithButtons(int mask) {
         sprite->setScale(0.06f * winWidth / icon->getContentSize().width);
         home->addChild(sprite.get());
         undoParentScale(sprite.get(), home);
+        homeTextLeft = size.width * kIconPlace[textureNumber - 1] + 0.03f * winWidth;
+    }
+    fitNavBarLabels(size, homeTextLeft);
+}
+
+void _UIScene::fitNavBarLabels(Size size, float homeTextLeft) {
+    // One font size for the whole bar, the largest at which every label fits, so it reads evenly.
+    const float margin = 0.05f * size.width;
+    auto room = [&](size_t slot) {
+        float left = slot == 0 ? std::max(margin, homeTextLeft) : margin;
+        return std::pair<float, float>(left, size.width - margin);
+    };
+    float scale = 1;
+    float fontSize = 0;
+    for (size_t slot = 0; slot < navBarButtons.size(); ++slot) {
+        TextLabel* label = navBarButtons[slot] ? labelOf(navBarButtons[slot]) : nullptr;
+        if (!label) continue;
+        auto [left, right] = room(slot);
+        fontSize = label->getFontSize();
+        float width = label->getContentSize().width;
+        if (width > right - left) scale = std::min(scale, (right - left) / width);
+    }
+    if (fontSize == 0) return;
+    float fitted = scale < 1 ? std::floor(fontSize * scale) : fontSize;
+    for (size_t slot = 0; slot < navBarButtons.size(); ++slot) {
+        Button* button = navBarButtons[slot];
+        TextLabel* label = button ? labelOf(button) : nullptr;
+        if (!label) continue;
+        auto [left, right] = room(slot);
+        std::string text = label->getText();
+        Vec2 at((left + right) / 2, size.height / 2);
+        label->removeFromParent();
+        label = makeNavBarLabel(button, text, fitted, at);
+        // Glyph widths do not scale exactly with the size: step down until it fits.
+        for (float smaller = fitted - 1; label->getContentSize().width > right - left && smaller >= 6; --smaller) {
+            label->removeFromParent();
+            label = makeNavBarLabel(button, text, smaller, at);
+        }
     }
 }
 
@@ -177,9 +264,7 @@ void _UIScene::createNavBarButton(Button*& slot, const std::string& label, float
         button = Button::create(topLayer.get(), Vec2(x, 0), size, engine::Color4B(60, 60, 60, 255), Vec2(0, 0));
     }
     button->setReleasedCallback(callback);
-    auto text = TextLabel::create(button.get(), Vec2(size.width / 2, size.height / 2), label, fontSize, kWhite,
-                                  Vec2(0.5f, 0.5f), kBoldFont);
-    undoParentScale(text.get(), button.get());
+    makeNavBarLabel(button.get(), label, fontSize, Vec2(size.width / 2, size.height / 2));
     slot = button.get();
     x += size.width;
 }

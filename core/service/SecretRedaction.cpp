@@ -46,6 +46,26 @@ std::pair<size_t, size_t> jsonValueRange(const std::string& line, size_t quote) 
     return {i, end};
 }
 
+// A pending-upload file name ends its last "_"-piece with the auth value (up to the first "."):
+// "PendingUpload_evt_000001_E1_AUTH.jpg". The range of that value in every such name of the line.
+void pendingUploadAuthRanges(const std::string& line, std::vector<std::pair<size_t, size_t>>& ranges) {
+    constexpr std::string_view prefix = "PendingUpload_";
+    for (size_t at = line.find(prefix); at != std::string::npos; at = line.find(prefix, at + prefix.size())) {
+        size_t end = at + prefix.size();
+        while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end])) && line[end] != '"' &&
+               line[end] != '\'' && line[end] != ']' && line[end] != ')' && line[end] != ',')
+            ++end;
+        size_t last = end;
+        while (last > at && line[last - 1] == '_') --last; // trailing separators are no piece
+        size_t piece = line.rfind('_', last - 1);
+        if (piece == std::string::npos || piece < at + prefix.size() - 1) continue;
+        size_t begin = piece + 1;
+        size_t stop = line.find('.', begin);
+        if (stop == std::string::npos || stop > last) stop = last;
+        if (stop > begin) ranges.emplace_back(begin, stop);
+    }
+}
+
 } // namespace
 
 std::string redactSecrets(std::string line) {
@@ -66,6 +86,7 @@ std::string redactSecrets(std::string line) {
             if (range.second > range.first) ranges.push_back(range);
         }
     }
+    pendingUploadAuthRanges(line, ranges);
     if (ranges.empty()) return line;
     std::sort(ranges.begin(), ranges.end());
     std::string out;

@@ -243,6 +243,7 @@ ResponsePackage URLConnection::classifyResponse(const HttpResponse* response) {
         return package;
     }
     Log::printf(LogLevel::Info, "HTTP Status Code: %lu", static_cast<unsigned long>(response->statusCode));
+    package.statusCode = response->statusCode;
     if (response->statusCode >= 500 && response->statusCode <= 599) {
         package.error = REQUEST_ERROR_SERVER;
         return package;

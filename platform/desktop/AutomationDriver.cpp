@@ -1,5 +1,6 @@
 #include "AutomationDriver.h"
 
+#include "frame/Globals.h"
 #include "frame/SceneManager.h"
 #include "frame/_UIScene.h"
 #include "widgets/IButton.h"
@@ -266,55 +267,84 @@ bool AutomationDriver::saveDump(const std::string& path, std::string& error) {
     return static_cast<bool>(out);
 }
 
-std::string AutomationDriver::substitute(const std::string& text) const {
+std::string AutomationDriver::expand(const std::string& text, std::string& error) const {
+    auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    auto valueOf = [this](const std::string& name) -> std::optional<std::string> {
+        if (name == "AUTH") return Globals::getAuthID();
+        if (auto found = m_remembered.find(name); found != m_remembered.end()) return found->second;
+        if (auto found = m_service.kept().find(name); found != m_service.kept().end()) return found->second;
+        return std::nullopt;
+    };
     std::string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t start = text.find("${", i);
-        size_t end = start == std::string::npos ? start : text.find('}', start);
-        if (end == std::string::npos) break;
-        out += text.substr(i, start - i);
-        std::string inside = text.substr(start + 2, end - start - 2);
-        std::string name = inside.substr(0, inside.find(':'));
-        auto found = m_remembered.find(name);
-        if (found == m_remembered.end()) {
-            out += text.substr(start, end - start + 1); // left as written: the script fails visibly
-        } else if (name.size() == inside.size()) {
-            out += found->second;
-        } else {
-            // ${NAME:START:LENGTH}
-            int from = 0, length = 0;
-            std::string range = inside.substr(name.size() + 1);
-            size_t colon = range.find(':');
-            if (colon != std::string::npos && parseInt(range.substr(0, colon), from) &&
-                parseInt(range.substr(colon + 1), length) && from >= 0 && length >= 0 &&
-                static_cast<size_t>(from) <= found->second.size())
-                out += found->second.substr(static_cast<size_t>(from), static_cast<size_t>(length));
-            else
-                out += text.substr(start, end - start + 1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '$' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
         }
-        i = end + 1;
+        char next = text[i + 1];
+        if (next == '$') {
+            out += '$';
+            ++i;
+            continue;
+        }
+        std::string name, range;
+        size_t last;
+        if (next == '{') {
+            size_t close = text.find('}', i + 2);
+            if (close == std::string::npos) {
+                error = "no closing } after " + text.substr(i);
+                return "";
+            }
+            std::string inside = text.substr(i + 2, close - i - 2);
+            name = inside.substr(0, inside.find(':'));
+            if (name.size() < inside.size()) range = inside.substr(name.size() + 1);
+            last = close;
+        } else if (std::isalpha(static_cast<unsigned char>(next)) || next == '_') {
+            size_t stop = i + 1;
+            while (stop < text.size() && isNameChar(text[stop])) ++stop;
+            name = text.substr(i + 1, stop - i - 1);
+            last = stop - 1;
+        } else {
+            out += '$'; // "$19.99" and the like are plain text
+            continue;
+        }
+        std::optional<std::string> value = valueOf(name);
+        if (!value) {
+            error = "unknown name " + name + " (keep it with remember or keep first)";
+            return "";
+        }
+        if (range.empty()) {
+            out += *value;
+        } else {
+            int from = 0, length = 0;
+            size_t colon = range.find(':');
+            if (colon == std::string::npos || !parseInt(range.substr(0, colon), from) ||
+                !parseInt(range.substr(colon + 1), length) || from < 0 || length < 0 ||
+                static_cast<size_t>(from) > value->size()) {
+                error = "bad range in ${" + name + ":" + range + "}";
+                return "";
+            }
+            out += value->substr(static_cast<size_t>(from), static_cast<size_t>(length));
+        }
+        i = last;
     }
-    return out + text.substr(std::min(i, text.size()));
+    return out;
 }
 
 // The words of one script line, read by the command that handles it.
 class AutomationDriver::Line {
 public:
-    Line(const std::vector<std::string>& words, const AutomationDriver& driver) : w(words), m_driver(driver) {}
+    explicit Line(const std::vector<std::string>& words) : w(words) {}
 
     const std::string& cmd() const { return w[0]; }
     bool argCount(size_t n) const { return w.size() == n + 1; }
     bool quoted(size_t i) const { return i < w.size() && !w[i].empty() && w[i][0] == '\x01'; }
-    // A quoted word's text, remembered values filled in.
-    std::string text(size_t i) const { return m_driver.substitute(w[i].substr(1)); }
+    // A quoted word's text (names were filled in before the command ran).
+    std::string text(size_t i) const { return w[i].substr(1); }
     // A file name, quoted or not.
     std::string path(size_t i) const { return quoted(i) ? text(i) : w[i]; }
 
     const std::vector<std::string>& w;
-
-private:
-    const AutomationDriver& m_driver;
 };
 
 const std::map<std::string, AutomationDriver::Command>& AutomationDriver::commands() {
@@ -346,18 +376,27 @@ const std::map<std::string, AutomationDriver::Command>& AutomationDriver::comman
         {"wheel", &AutomationDriver::cmdWheel},
         {"clipboard", &AutomationDriver::cmdClipboard},
         {"expect-clipboard", &AutomationDriver::cmdClipboard},
+        {"expect-editing", &AutomationDriver::cmdExpectEditing},
     };
     return table;
 }
 
 std::string AutomationDriver::execute(const std::vector<std::string>& words) {
-    Line line(words, *this);
+    // One rule for every command and every word, quoted or not; only the name being kept is
+    // taken as written.
+    std::vector<std::string> expanded = words;
+    const bool keeps = !words.empty() && (words[0] == "remember" || words[0] == "keep");
+    for (size_t i = 1; i < expanded.size(); ++i) {
+        if (keeps && i == 1) continue;
+        std::string error;
+        bool quoted = !words[i].empty() && words[i][0] == '\x01';
+        std::string text = expand(quoted ? words[i].substr(1) : words[i], error);
+        if (!error.empty()) return error;
+        expanded[i] = quoted ? '\x01' + text : text;
+    }
+    Line line(expanded);
     const auto& table = commands();
     if (auto found = table.find(line.cmd()); found != table.end()) return (this->*found->second)(line);
-    // Remembered texts reach the service commands' paths and bodies too.
-    std::vector<std::string> expanded = words;
-    for (size_t i = 1; i < expanded.size(); ++i)
-        if (line.quoted(i)) expanded[i] = '\x01' + line.text(i);
     if (auto handled = m_service.execute(expanded)) return *handled;
     return "unknown command";
 }
@@ -462,6 +501,23 @@ std::string AutomationDriver::cmdWheel(const Line& l) {
     director.handleWheel(engine::Vec2(x, y), director.wheelDelta(right, down));
     frame();
     return "";
+}
+
+std::string AutomationDriver::cmdExpectEditing(const Line& l) {
+    const char* usage = "expected: expect-editing \"TEXT\" or expect-editing none";
+    if (!l.argCount(1)) return usage;
+    engine::EditBox* box = Director::getInstance().getFocusedEditBox();
+    auto which = [box] {
+        return "the field with placeholder \"" + box->getPlaceHolder() + "\" and text \"" + box->getText() +
+               "\" is being edited";
+    };
+    if (!l.quoted(1)) {
+        if (l.w[1] != "none") return usage;
+        return box ? which() : "";
+    }
+    if (!box) return "no text field is being edited";
+    std::string text = l.text(1);
+    return box->getPlaceHolder() == text || box->getText() == text ? "" : which();
 }
 
 std::string AutomationDriver::cmdClipboard(const Line& l) {

@@ -74,6 +74,7 @@ private:
     std::string cmdExpectColor(const Line&);
     std::string cmdWheel(const Line&);
     std::string cmdClipboard(const Line&);
+    std::string cmdExpectEditing(const Line&);
 
     std::string drag(engine::Vec2 from, engine::Vec2 to, float seconds);
     std::optional<std::string> findInLog(const std::string& prefix) const;
@@ -86,7 +87,9 @@ private:
     bool saveDump(const std::string& path, std::string& error);
 
     // Replaces each ${NAME} by the text remembered under NAME.
-    std::string substitute(const std::string& text) const;
+    // `$NAME`, `${NAME}` and `${NAME:START:LENGTH}` filled in ("$$" is a "$"); NAME is AUTH (the
+    // session's auth value) or one kept with `remember` or `keep`. An unknown name sets `error`.
+    std::string expand(const std::string& text, std::string& error) const;
 
     DeviceHooks m_hooks;
     engine::LogRecorder m_log;

@@ -92,15 +92,6 @@ std::vector<std::string> ServiceCommands::readOutbox(const std::string& folder) 
     return messages;
 }
 
-std::string ServiceCommands::substitute(std::string text) const {
-    // Longer names first, so that $AB is not read as $A followed by B.
-    std::vector<std::pair<std::string, std::string>> names(m_kept.begin(), m_kept.end());
-    names.emplace_back("AUTH", Globals::getAuthID());
-    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
-    for (const auto& [name, value] : names) text = Utils::findAndReplace(text, "$" + name, value);
-    return text;
-}
-
 std::string ServiceCommands::send(const std::string& path, const std::string& body, bool binary) {
     bool done = false;
     ResponsePackage result;
@@ -111,13 +102,13 @@ std::string ServiceCommands::send(const std::string& path, const std::string& bo
     bool sent;
     if (binary) {
         // The parameters ride in the URL; the body is the file alone.
-        std::string url = URLConnection::getBaseAddress() + substitute(path) + URLConnection::commonParameters();
+        std::string url = URLConnection::getBaseAddress() + path + URLConnection::commonParameters();
         sent = URLConnection::sendRequestWithHeaders(
             Globals::getInstance(), url, body, callback,
             {"Content-Type: application/octet-stream", "Content-Length: " + std::to_string(body.size())}, "", false,
             false);
     } else {
-        sent = URLConnection::sendRequest(Globals::getInstance(), substitute(path), substitute(body), callback, "", true,
+        sent = URLConnection::sendRequest(Globals::getInstance(), path, body, callback, "", true,
                                           false);
     }
     if (!sent) return "the request was not sent (no network)";
@@ -151,6 +142,21 @@ std::optional<std::string> ServiceCommands::execute(const std::vector<std::strin
         if (!std::filesystem::is_regular_file(file)) file = engine::FileUtils::getInstance().fullPathForFilename(file);
         if (file.empty() || !std::filesystem::is_regular_file(file)) return "no such file: " + (quoted(2) ? text(2) : w[2]);
         return send(text(1), readFile(file), true);
+    }
+    if (cmd == "queue") {
+        // As the platform leaves a card for the upload queue: the file's bytes under a pending-upload name.
+        if (w.size() != 3 || !quoted(1)) return std::string("expected: queue \"NAME\" FILE");
+        std::string name = text(1);
+        if (name.rfind("PendingUpload_", 0) != 0 || name.find('/') != std::string::npos)
+            return "not a pending-upload file name: " + name;
+        std::string file = quoted(2) ? text(2) : w[2];
+        if (!std::filesystem::is_regular_file(file)) file = engine::FileUtils::getInstance().fullPathForFilename(file);
+        if (file.empty() || !std::filesystem::is_regular_file(file)) return "no such file: " + (quoted(2) ? text(2) : w[2]);
+        std::string bytes = readFile(file);
+        std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+        if (!engine::FileUtils::getInstance().writeDataToFile(data, engine::FileUtils::getInstance().getWritablePath() + name))
+            return "could not write " + name;
+        return std::string();
     }
     if (cmd == "expect-reply" || cmd == "expect-reply-not") {
         if (w.size() != 2 || !quoted(1)) return "expected: " + cmd + " \"TEXT\"";

@@ -10,9 +10,11 @@
 // what no screen can make yet, or to check what the service stored) and the e-mail outbox.
 //   request "PATH" "BODY"      POST under the service's base address; $AUTH is the session's auth value
 //   upload "PATH" FILE         the file's bytes as the body; PATH carries the parameters
+//   queue "NAME" FILE          leaves the file in the writable folder as the pending upload NAME
+//                              as the platform queues a card
 //   expect-reply "TEXT"        the last reply contains TEXT (expect-reply-not: does not)
 //   keep NAME "KEY"            NAME takes the text of the first "KEY":"..." of the last reply;
-//                              later paths and bodies read it as $NAME
+//                              the driver fills in $NAME and ${NAME} before a command runs
 //   mail-count N               the outbox holds N messages
 //   expect-mail "TEXT"         some message (headers and decoded bodies) contains TEXT
 //   expect-no-mail "TEXT"      no message contains TEXT
@@ -27,11 +29,11 @@ public:
     // The outbox messages' headers and decoded text and HTML parts, one text per message.
     static std::vector<std::string> readOutbox(const std::string& folder);
     static std::string decodeMessage(const std::string& raw);
+    // What `keep` took, by name.
+    const std::map<std::string, std::string>& kept() const { return m_kept; }
 
 private:
     std::string send(const std::string& path, const std::string& body, bool binary);
-
-    std::string substitute(std::string text) const;
 
     std::function<void()> m_frame;
     std::map<std::string, std::string> m_kept;

@@ -160,7 +160,7 @@ class ThumbnailCache {
 public:
     explicit ThumbnailCache(const std::string& dataDir) : m_dir(dataDir + "/thumbs") {}
 
-    std::optional<std::string> get(Service& service, const Gallery::Stored& stored, int screenHeight) {
+    std::optional<std::string> get(Service& service, const Gallery::Stored& stored, int screenHeight, const std::string& client) {
         if (!FileStore::isStoredName(stored.file)) return std::nullopt;
         std::string stem = stored.file.substr(0, 32);
         std::string path = m_dir + "/" + stem + "-" + stored.item.kind + std::to_string(screenHeight) + ".jpg";
@@ -168,7 +168,7 @@ public:
         auto source = service.files().read(stored.file);
         if (!source) throw StorageError("stored picture is missing");
         auto kind = stored.item.kind == 'c' ? GalleryThumbnail::Kind::Card : GalleryThumbnail::Kind::Photo;
-        auto made = GalleryThumbnail::make(kind, *source, screenHeight);
+        auto made = GalleryThumbnail::make(kind, *source, screenHeight, client);
         if (!made) return std::nullopt;
         keep(path, *made);
         return made;
@@ -258,7 +258,7 @@ ServiceReply thumbnail(Service& service, const ServiceRequest& request, Database
     if (request.get("h") == std::to_string(GalleryThumbnail::tabletHeight)) screenHeight = GalleryThumbnail::tabletHeight;
     auto stored = Gallery::picture(db, event.id, which->first, which->second);
     if (!stored) return refusal(404, "[ERR_NOTFOUND]", "no such picture");
-    auto bytes = ThumbnailCache(service.files().dataDir()).get(service, *stored, screenHeight);
+    auto bytes = ThumbnailCache(service.files().dataDir()).get(service, *stored, screenHeight, request.remoteAddress);
     if (!bytes) return refusal(404, "[ERR_NOTFOUND]", "no such picture");
     ServiceReply reply = Replies::bytes(std::move(*bytes), "image/jpeg");
     secure(reply, kPictureCache);
@@ -361,6 +361,12 @@ void GalleryHandlers::install(Service& service) {
     service.add("svcs/events/shareGallery.php", shareGallery);
     service.add("svcs/events/stopSharingGallery.php", stopSharingGallery);
     service.addPrefix("gallery/", web);
+    // A thumbnail may have to be made, which decodes the picture and may wait for decode
+    // memory: on the decoding threads, taking turns by client, never on the transport's.
+    service.setPrefixPlacement("gallery/", [](Service& s, const ServiceRequest& r) {
+        if (r.path.find("/thumb/") == std::string::npos) return WorkPlacement{};
+        return WorkPlacement{&s.decodePool(), r.remoteAddress, false};
+    });
 }
 
 } // namespace server

@@ -145,8 +145,8 @@ Canvas GalleryThumbnail::draw(Kind kind, const Canvas& upright, int sourceWidth,
     return out;
 }
 
-std::optional<std::string> GalleryThumbnail::make(Kind kind, std::string_view bytes, int screenHeight) {
-    auto info = ImageCodec::probe(bytes);
+std::optional<std::string> GalleryThumbnail::make(Kind kind, std::string_view bytes, int screenHeight, const std::string& client) {
+    auto info = ImageCodec::probe(bytes, nullptr, client);
     if (!info) return std::nullopt;
     int turn = info->mime == "image/jpeg" ? orientation(bytes) : 1;
     int w = info->width, h = info->height;
@@ -154,7 +154,7 @@ std::optional<std::string> GalleryThumbnail::make(Kind kind, std::string_view by
     // Decoded no larger than the square needs (JPEG scales while decoding, PNG by blocks).
     double scale = scaleOf(kind, w, h, screenHeight);
     int hint = std::max(1, static_cast<int>(std::ceil(std::max(w, h) * std::min(scale, 1.0))));
-    auto decoded = ImageCodec::decode(bytes, hint);
+    auto decoded = ImageCodec::decode(bytes, hint, client);
     if (!decoded) return std::nullopt;
     Canvas upright = turnUpright(*decoded, turn);
     return ImageCodec::encodeJpeg(draw(kind, upright, w, h, screenHeight), 85);

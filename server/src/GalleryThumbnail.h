@@ -20,8 +20,9 @@ public:
     static constexpr int tabletHeight = 2048;
 
     static int side(Kind kind, int width, int height, int screenHeight);
-    // The thumbnail as a JPEG, or none when the bytes are no picture.
-    static std::optional<std::string> make(Kind kind, std::string_view bytes, int screenHeight);
+    // The thumbnail as a JPEG, or none when the bytes are no picture. client: whose share of
+    // the decode memory it takes.
+    static std::optional<std::string> make(Kind kind, std::string_view bytes, int screenHeight, const std::string& client = {});
     // The same drawn from an upright picture (for tests and make()).
     static Canvas draw(Kind kind, const Canvas& upright, int sourceWidth, int sourceHeight, int screenHeight);
     // EXIF orientation (1-8) of a JPEG; 1 when it has none.

@@ -240,10 +240,10 @@ std::optional<ImageCodec::Info> ImageCodec::probe(std::string_view bytes, Refusa
     return info;
 }
 
-std::optional<Canvas> ImageCodec::decode(std::string_view bytes, int maxSideHint) {
+std::optional<Canvas> ImageCodec::decode(std::string_view bytes, int maxSideHint, const std::string& client) {
     Refusal ignored;
-    if (isJpeg(bytes)) return decodeJpeg(bytes, maxSideHint, true, ignored, std::string());
-    if (isPng(bytes)) return decodePng(bytes, maxSideHint, true, ignored, std::string());
+    if (isJpeg(bytes)) return decodeJpeg(bytes, maxSideHint, true, ignored, client);
+    if (isPng(bytes)) return decodePng(bytes, maxSideHint, true, ignored, client);
     return std::nullopt;
 }
 

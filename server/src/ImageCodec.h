@@ -29,8 +29,8 @@ public:
     // client: whose share of the decode memory a large check takes.
     static std::optional<Info> probe(std::string_view bytes, Refusal* why = nullptr, const std::string& client = {});
     // Decode to RGB; with maxSideHint the result may be reduced to about that size
-    // (never below it), which JPEG and PNG both do while decoding.
-    static std::optional<Canvas> decode(std::string_view bytes, int maxSideHint = 0);
+    // (never below it), which JPEG and PNG both do while decoding. client: as for probe().
+    static std::optional<Canvas> decode(std::string_view bytes, int maxSideHint = 0, const std::string& client = {});
     static std::string encodePng(const Canvas& canvas);
     static std::string encodeJpeg(const Canvas& canvas, int quality);
 };

@@ -177,7 +177,7 @@ void CheckoutForm::displaySuggestedAddress(const Address& address) {
     content->setContentSize(area);
     TextLabel::create(content.get(), Vec2(area.width / 2, area.height),
                       "Would you like to use the suggested address below or edit your entered address?",
-                      Size(area.width, 0.08f * H), kWhite, 0.022f * H, Vec2(0.5f, 1), kFont, false);
+                      Size(0.95f * area.width, 0.08f * H), kWhite, 0.022f * H, Vec2(0.5f, 1), kFont, false);
     Size boxSize(area.width, 0.1f * H);
     auto box = MyDrawNode::create(boxSize, Color4B(35, 35, 35, 255), 0, Color4B(0, 0, 0, 0), Vec2(0, 0));
     box->setPosition(0, 0.01f * H);

@@ -10,6 +10,7 @@
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"
+#include "widgets/MyDrawNode.h"
 #include "widgets/ReorderList.h"
 #include "widgets/ScreenTheme.h"
 #include "widgets/ScrollBox.h"
@@ -39,6 +40,7 @@ using engine::Vec2;
 namespace {
 constexpr float kDetailsSeconds = 0.3f;
 constexpr float kToastSeconds = 3;
+constexpr Color4B kNoImagesVeil(0, 0, 0, 160);
 
 std::string memberText(const Json::Value& value, const char* key) {
     const Json::Value* member = AccountJson::member(value, key);
@@ -53,7 +55,8 @@ engine::RefPtr<engine::Sprite> spriteOf(const char* name) {
 
 EventOptions::EventOptions()
     : _UIScene(Event_Options_Scene, 1, 1, 1), gallery(std::make_unique<EventOptionsGallery>(*this)),
-      viewer(std::make_unique<EventOptionsViewer>(*this)), share(std::make_unique<EventOptionsShareTab>(*this)) {
+      viewer(std::make_unique<EventOptionsViewer>(*this)), share(std::make_unique<EventOptionsShareTab>(*this)),
+      galleryLink(std::make_unique<GalleryLinkDialog>(*this)) {
     privilege.setPrivilegeLevel(0);
     isDemoEvent = Utils::isEqual(Globals::getEventID(), kDemoEventID);
     buildHeader();
@@ -79,18 +82,31 @@ void EventOptions::wireParts() {
 }
 
 void EventOptions::buildEventGrid() {
-    const float W = winWidth;
-    float top = tiles.empty() ? winHeight - 2 * titleBarHeight : tiles.front()->getPositionY() - tiles.front()->getHeight() / 2;
-    top -= 0.015f * winHeight;
-    const float bottom = navBarHeight + 0.01f * winHeight;
-    auto grid = ReorderList::create(middleLayer.get(), Vec2(0.5f * W, top), Size(0.95f * W, top - bottom), 3, 4,
-                                    ScrollDirection::Vertical, kClear, Vec2(0.5f, 1));
+    gridTop = tiles.empty() ? winHeight - 2 * titleBarHeight : tiles.front()->getPositionY() - tiles.front()->getHeight() / 2;
+    gridTop -= 0.015f * winHeight;
+    gridHeight = gridTop - (navBarHeight + 0.01f * winHeight);
+    makeEventGrid(kGridRows, gridTop, gridHeight);
+}
+
+void EventOptions::makeEventGrid(int rows, float top, float height) {
+    // A grid's rows are fixed when it is made, so a new one takes the old one's cells and row.
+    int cells = 0, firstRow = 0;
+    if (eventGrid) {
+        cells = eventGrid->getButtonCount();
+        firstRow = eventGrid->getCurrentSnapIndex();
+        eventGrid->removeFromParent();
+        eventGrid = nullptr;
+    }
+    auto grid = ReorderList::create(middleLayer.get(), Vec2(0.5f * winWidth, top), Size(0.95f * winWidth, height), 3,
+                                    rows, ScrollDirection::Vertical, kClear, Vec2(0.5f, 1));
     grid->setReorderable(false);
     grid->setCanMoveVertically(false);
     grid->setCanMoveHorizontally(false);
     grid->setSelectOnPress(false);
     grid->setDelegate(this);
     eventGrid = grid.get();
+    if (cells > 0) addEventGridCells(cells);
+    if (firstRow > 0) grid->snapToIndex(firstRow);
 }
 
 void EventOptions::addEventGridCells(int count) {
@@ -312,10 +328,18 @@ void EventOptions::didUpdateEventImageCount(int count) {
         return;
     }
     if (noImagesLabel) return;
-    noImagesLabel = TextLabel::create(middleLayer.get(), Vec2(0.5f * winWidth, 0.55f * winHeight),
-                                      "There are no signed images.", 0.02f * winHeight, Color4B(0, 0, 0, 255),
-                                      Vec2(0.5f, 0.5f), kBoldFont)
-                        .get();
+    // It stands in the grid's place and moves with it.
+    const float y = 0.55f * winHeight - (detailsOpen ? detailsHeight : 0);
+    auto label = TextLabel::create(middleLayer.get(), Vec2(0.5f * winWidth, y), "There are no signed images.",
+                                   0.02f * winHeight, kWhite, Vec2(0.5f, 0.5f), kBoldFont);
+    // White on a dark veil of its own reads over any background the screen may have.
+    const Size text = label->getContentSize();
+    const float margin = 0.5f * 0.02f * winHeight;
+    auto veil = MyDrawNode::create(Size(text.width + 2 * margin, text.height + margin), kNoImagesVeil, 0, kClear,
+                                   Vec2(0.5f, 0.5f));
+    veil->setPosition(text.width / 2, text.height / 2);
+    label->addChild(veil.get(), -1);
+    noImagesLabel = label.get();
 }
 
 void EventOptions::didDownloadEventImage(int) {
@@ -360,10 +384,12 @@ void EventOptions::GotEvent(const ResponsePackage& package) {
         std::string name = memberText(*event, "EvtName");
         events::setFittedText(nameLabel, shortenedName(name), 0.4f * titleBarHeight);
         globals->eventName = name;
-        idLabel->setText(idLabelText(memberText(*event, "EvtShortCode"), memberText(*event, "EvtID")));
-        descriptionLabel->setText("Description:  " + memberText(*event, "EvtDesc"));
-        whereLabel->setText("Where: " + memberText(*event, "EvtLoc"));
-        startsLabel->setText("Starts : " + FormatDate(memberText(*event, "EvtStartTime")));
+        // A text longer than its line (or the description's four) ends in "…" rather than
+        // running out of its box unseen.
+        events::setTextCutToFit(idLabel, idLabelText(memberText(*event, "EvtShortCode"), memberText(*event, "EvtID")));
+        events::setTextCutToFit(descriptionLabel, "Description:  " + memberText(*event, "EvtDesc"));
+        events::setTextCutToFit(whereLabel, "Where: " + memberText(*event, "EvtLoc"));
+        events::setTextCutToFit(startsLabel, "Starts : " + FormatDate(memberText(*event, "EvtStartTime")));
 
         _Event& current = globals->currentEvent;
         current.name = name;
@@ -398,6 +424,8 @@ std::vector<std::string> EventOptions::optionLabels(const PrivilegeLevel& privil
     if (privilege.hasPrivilege(PrivilegeLevel::InviteGuest)) labels.push_back("Invite Guest");
     if (privilege.hasPrivilege(PrivilegeLevel::EditEvent)) labels.push_back("Edit Event");
     if (privilege.hasPrivilege(PrivilegeLevel::InviteManager)) labels.push_back("Invite Manager");
+    // Those who may edit the event may show its pictures to guests without the app.
+    if (privilege.hasPrivilege(PrivilegeLevel::EditEvent)) labels.push_back("Share Gallery");
     if (demoEvent) labels.push_back("Wish List");
     if (labels.empty()) labels.push_back("Close");
     return labels;
@@ -417,15 +445,21 @@ void EventOptions::optionsPressed(IButton*) {
         else if (label == "Edit Event") action = [this](IButton*) { changeWithPrivilege(PrivilegeLevel::EditEvent, Edit_Event_Scene); };
         else if (label == "Invite Manager")
             action = [this](IButton*) { changeWithPrivilege(PrivilegeLevel::InviteManager, Manager_Invite_Scene); };
+        else if (label == "Share Gallery")
+            action = [this](IButton*) {
+                closeOptionsDialog();
+                galleryLink->open();
+            };
         else if (label == "Wish List") action = [this](IButton* b) { showWishList(b); };
         else action = [this](IButton*) { closeOptionsDialog(); };
         entries.emplace_back(label, action, nullptr);
     }
-    if (entries.size() > 4) {
+    if (entries.size() > 6) {
         engine::Log::printf(engine::LogLevel::Error, "Error: invalid number of option buttons trying to be displayed!");
         return;
     }
-    const Size contentSize(0.9f * winWidth, (entries.size() <= 2 ? 0.14f : 0.23f) * winHeight);
+    const float heights[] = {0.14f, 0.23f, 0.32f}; // by rows of two
+    const Size contentSize(0.9f * winWidth, heights[(entries.size() + 1) / 2 - 1] * winHeight);
     auto content = Button::create(nullptr, Vec2(0, 0), contentSize, Color4B(0, 0, 0, 90), Vec2(0.5f, 0.5f));
     content->setDimOnPress(false);
     layoutOptions(content.get(), entries);
@@ -444,16 +478,16 @@ void EventOptions::optionsPressed(IButton*) {
 void EventOptions::layoutOptions(engine::Node* content, std::vector<OptionButtonInfo>& entries) {
     const Size area = content->getContentSize();
     const size_t n = entries.size();
-    const int rows = n <= 2 ? 1 : 2;
-    const Size buttonSize(0.42f * area.width, (rows == 1 ? 0.55f : 0.38f) * area.height);
+    // Two a row, an odd last one in the middle; rows from the top.
+    const int rows = static_cast<int>((n + 1) / 2);
+    const float heights[] = {0.55f, 0.38f, 0.27f};
+    const float centres[3][3] = {{0.5f}, {0.73f, 0.27f}, {0.8f, 0.5f, 0.2f}};
+    const Size buttonSize(0.42f * area.width, heights[rows - 1] * area.height);
     const float leftX = 0.27f * area.width, rightX = 0.73f * area.width, midX = 0.5f * area.width;
-    const float topY = rows == 1 ? 0.5f * area.height : 0.73f * area.height, bottomY = 0.27f * area.height;
     for (size_t i = 0; i < n; ++i) {
-        Vec2 at;
-        if (n == 1) at = Vec2(midX, topY);
-        else if (i < 2) at = Vec2(i == 0 ? leftX : rightX, topY);
-        else if (n == 3) at = Vec2(midX, bottomY);
-        else at = Vec2(i == 2 ? leftX : rightX, bottomY);
+        const float y = centres[rows - 1][i / 2] * area.height;
+        const bool alone = i + 1 == n && n % 2 == 1;
+        Vec2 at(alone ? midX : (i % 2 == 0 ? leftX : rightX), y);
         entries[i].position = at;
         entries[i].anchor = Vec2(0.5f, 0.5f);
         auto button = newButton(content, at, buttonSize, entries[i].callback, "", entries[i].icon, entries[i].anchor);
@@ -472,29 +506,36 @@ bool EventOptions::messageBoxOptionClicked(UIMessageBox*, const std::string&) { 
 std::vector<engine::Node*> EventOptions::nodesBelowDetails() const {
     std::vector<engine::Node*> nodes(tiles.begin(), tiles.end());
     if (headerLine) nodes.push_back(headerLine);
+    if (eventGrid) nodes.push_back(eventGrid);
+    if (noImagesLabel) nodes.push_back(noImagesLabel);
     return nodes;
 }
 
 void EventOptions::toggleDetails(IButton*) {
     if (detailsMoving || !detailsClip || !detailsPanel) return;
     detailsMoving = true;
-    const float distance = detailsHeight;
-    auto finished = [this] { detailsMoving = false; };
-    if (!detailsOpen) {
-        detailsClip->addChild(detailsPanel);
-        detailsPanel->runAction(engine::Sequence::create(
-            {engine::MoveBy::create(kDetailsSeconds, Vec2(0, -distance)), engine::CallFunc::create(finished)}));
-        for (engine::Node* node : nodesBelowDetails()) node->runAction(engine::MoveBy::create(kDetailsSeconds, Vec2(0, -distance)));
-    } else {
-        engine::Node* panel = detailsPanel;
-        detailsPanel->runAction(engine::Sequence::create({engine::MoveBy::create(kDetailsSeconds, Vec2(0, distance)),
-                                                          engine::CallFunc::create([panel, finished] {
-                                                              panel->removeFromParentAndCleanup(false);
-                                                              finished();
-                                                          })}));
-        for (engine::Node* node : nodesBelowDetails()) node->runAction(engine::MoveBy::create(kDetailsSeconds, Vec2(0, distance)));
-    }
     detailsOpen = !detailsOpen;
+    const float distance = detailsHeight;
+    engine::Node* panel = detailsPanel;
+    if (detailsOpen) {
+        detailsClip->addChild(detailsPanel);
+        // Once down, the grid keeps three rows in the room that is left.
+        detailsPanel->runAction(engine::Sequence::create({engine::MoveBy::create(kDetailsSeconds, Vec2(0, -distance)),
+                                                          engine::CallFunc::create([this] {
+                                                              makeEventGrid(kGridRowsUnderDetails, gridTop - detailsHeight, gridHeight - detailsHeight);
+                                                              detailsMoving = false;
+                                                          })}));
+    } else {
+        // The four-row grid comes back where the three-row one stood and rises with the rest.
+        makeEventGrid(kGridRows, gridTop - distance, gridHeight);
+        detailsPanel->runAction(engine::Sequence::create({engine::MoveBy::create(kDetailsSeconds, Vec2(0, distance)),
+                                                          engine::CallFunc::create([this, panel] {
+                                                              panel->removeFromParentAndCleanup(false);
+                                                              detailsMoving = false;
+                                                          })}));
+    }
+    const float step = detailsOpen ? -distance : distance;
+    for (engine::Node* node : nodesBelowDetails()) node->runAction(engine::MoveBy::create(kDetailsSeconds, Vec2(0, step)));
     // The arrow is symmetric: turning it over is its vertical flip.
     if (detailsArrow) detailsArrow->runAction(engine::RotateTo::create(kDetailsSeconds, detailsOpen ? 0.0f : 180.0f));
 }

@@ -8,6 +8,7 @@
 #include "scenes/events/EventOptionsGallery.h"
 #include "scenes/events/EventOptionsShareTab.h"
 #include "scenes/events/EventOptionsViewer.h"
+#include "scenes/events/GalleryLinkDialog.h"
 #include "scenes/events/OptionButtonInfo.h"
 #include "scenes/events/PrivilegeLevel.h"
 #include "service/ResponsePackage.h"
@@ -97,6 +98,7 @@ public:
     EventOptionsViewer& imageViewer() { return *viewer; }
     EventOptionsGallery& galleryEditor() { return *gallery; }
     EventOptionsShareTab& shareTab() { return *share; }
+    GalleryLinkDialog& galleryLinkDialog() { return *galleryLink; }
 
     // The parts' rules, under the names the screen has always offered.
     static std::vector<int> visibleGalleryIndices(const std::vector<UploadGalleryImage>& gallery) {
@@ -143,6 +145,10 @@ public:
     ReorderList* eventGrid = nullptr;
     TextLabel* noImagesLabel = nullptr;
     bool detailsOpen = false;
+    // The image grid's top and height with the details panel shut, and its rows shut and open.
+    float gridTop = 0, gridHeight = 0;
+    static constexpr int kGridRows = 4;
+    static constexpr int kGridRowsUnderDetails = 3;
     bool detailsMoving = false;
     float detailsHeight = 0;
 
@@ -152,6 +158,7 @@ private:
     void buildDetailsPanel();
     void buildTiles();
     void buildEventGrid();
+    void makeEventGrid(int rows, float top, float height);
     void wireParts();
     void addEventGridCells(int count);
     void removeEventGridCell(int position);
@@ -164,4 +171,5 @@ private:
     std::unique_ptr<EventOptionsGallery> gallery;
     std::unique_ptr<EventOptionsViewer> viewer;
     std::unique_ptr<EventOptionsShareTab> share;
+    std::unique_ptr<GalleryLinkDialog> galleryLink;
 };

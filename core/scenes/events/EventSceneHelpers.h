@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace events {
 
@@ -43,6 +44,36 @@ inline void setFittedText(TextLabel* label, const std::string& text, float fontS
         if (used.width <= box.width && used.height <= box.height) break;
         inner->setFontSize(size - 1);
     }
+}
+
+// Sets a label's text at its size; a text that needs more room than the label's box is cut
+// after the most characters that fit with "…" behind them, so that nothing is lost unseen.
+inline void setTextCutToFit(TextLabel* label, const std::string& text) {
+    if (!label || !label->getInnerLabel()) return;
+    engine::Label* inner = label->getInnerLabel();
+    const engine::Size box = label->getSize();
+    auto fits = [&](const std::string& shown) {
+        label->setText(shown);
+        engine::Size used = inner->getTextSize();
+        return used.width <= box.width + 0.5f && used.height <= box.height + 0.5f;
+    };
+    if (box.width <= 0 || box.height <= 0 || fits(text)) return;
+    // Cut only between characters, so that text in any script stays valid.
+    std::vector<size_t> ends;
+    for (size_t i = 1; i <= text.size(); ++i)
+        if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ends.push_back(i);
+    auto cut = [&](size_t count) {
+        std::string start = count == 0 ? std::string() : text.substr(0, ends[count - 1]);
+        while (!start.empty() && (start.back() == ' ' || start.back() == '\n')) start.pop_back();
+        return start + "\u2026";
+    };
+    size_t low = 0, high = ends.size(); // cut(low) fits or is empty, cut(high) is the whole text
+    while (high - low > 1) {
+        size_t middle = (low + high) / 2;
+        if (fits(cut(middle))) low = middle;
+        else high = middle;
+    }
+    label->setText(cut(low));
 }
 
 } // namespace events

@@ -27,13 +27,6 @@ namespace {
 
 Globals* queueState() { return Globals::getInstance(); }
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 } // namespace
 
 class QueueFaults : public UploadQueueTest {
@@ -185,7 +178,7 @@ protected:
                 }};
     }
 
-    // A refused upload is dropped only after the service saw it, and then only once.
+    // A refused upload is parked only after the service saw it, and then only once.
     // When handling the refusal itself runs out of memory, the file is kept and refused once more.
     QueueRun refused(FaultService& refusing, int mostSends = 1) {
         useService(refusing.baseURL());
@@ -198,11 +191,9 @@ protected:
                     runFor(150);
                     EXPECT_GE(refusing.received() - before, 1) << failed << ": never seen";
                     EXPECT_LE(refusing.received() - before, mostSends) << failed << ": sent again";
-                    // Removed, or kept on the list the platform reads so that it is never offered again.
-                    if (pending(name)) {
-                        EXPECT_NE(readText(writable() + UploadQueue::kIgnoreListFile).find(name + "\n"), std::string::npos)
-                            << failed;
-                    }
+                    // Kept, and parked so that it is never sent again.
+                    EXPECT_TRUE(pending(name)) << failed;
+                    EXPECT_FALSE(queueState()->uploadQueue->cards[name].parkedReason.empty()) << failed;
                 }};
     }
 
@@ -259,13 +250,13 @@ TEST_F(QueueRuns, AnAcceptedUploadReachesTheServiceOnceWhateverAllocationFails) 
     sweepAllocations(r.prepare, r.run, r.check);
 }
 
-TEST_F(QueueRuns, ARefusedUploadIsDroppedOnlyAfterTheServiceSawIt) {
+TEST_F(QueueRuns, ARefusedUploadIsParkedOnlyAfterTheServiceSawIt) {
     FaultService refusing(refusal());
     QueueRun r = refused(refusing);
     sweep(r.prepare, r.run, r.check);
 }
 
-TEST_F(QueueRuns, ARefusedUploadIsDroppedOnlyAfterTheServiceSawItWhateverAllocationFails) {
+TEST_F(QueueRuns, ARefusedUploadIsParkedOnlyAfterTheServiceSawItWhateverAllocationFails) {
     FaultService refusing(refusal());
     QueueRun r = refused(refusing, 2);
     sweepAllocations(r.prepare, r.run, r.check);
@@ -281,7 +272,7 @@ TEST_F(PrintRuns, APrintReachesThePrinterWhateverAllocationFails) {
     sweepAllocations(r.prepare, r.run, r.check);
 }
 
-TEST_F(QueueFaults, AFileThatCannotBeReadIsKeptAndStopsBlockingTheQueueAfterThreeTries) {
+TEST_F(QueueFaults, AFileThatCannotBeReadHoldsBackNoOtherAndIsParkedAfterThreeTries) {
     static std::string unreadable;
     unreadable = writable() + PendingUploadName::make("evt", 1, eventID, auth);
     engine::setFaultHook([](engine::FaultStep step, const std::string& subject) {
@@ -289,16 +280,21 @@ TEST_F(QueueFaults, AFileThatCannotBeReadIsKeptAndStopsBlockingTheQueueAfterThre
     });
     std::string first = queue(PendingUploadName::make("evt", 1, eventID, auth), picture(41));
     std::string second = queue(PendingUploadName::make("evt", 2, eventID, auth), picture(42));
-    runFor(16 + 26);
-    EXPECT_EQ(loggedCount("Error: failed to read next image for upload queue"), 2);
-    EXPECT_FALSE(std::filesystem::exists(writable() + UploadQueue::kIgnoreListFile)) << "two failed reads skip nothing";
-    EXPECT_NE(secondsUntil([&] { return !pending(second); }, 36 + 46), -1) << "the next file goes out after the third";
+    UploadQueue* state = queueState()->uploadQueue.get();
+    EXPECT_EQ(secondsUntil([&] { return !pending(second); }, 40), 32) << "the next card goes on the next attempt";
+    EXPECT_EQ(loggedCount("Error: failed to read next image for upload queue"), 1);
+    EXPECT_NE(secondsUntil([&] { return !state->cards[first].parkedReason.empty(); }, 200), -1);
     EXPECT_EQ(loggedCount("Error: failed to read next image for upload queue"), 3);
-    EXPECT_TRUE(pending(first)) << "skipped, never removed";
-    EXPECT_EQ(readText(writable() + UploadQueue::kIgnoreListFile), first + "\n");
-    EXPECT_TRUE(queueState()->uploadQueue->uploadIgnoreList.empty()) << "the list in memory removes what it names";
+    EXPECT_EQ(state->cards[first].parkedReason, "its file could not be read");
+    EXPECT_TRUE(pending(first)) << "parked, never removed";
+    EXPECT_FALSE(std::filesystem::exists(writable() + UploadQueue::kIgnoreListFile));
     EXPECT_EQ(mask("evt"), "1");
     FaultPlan::disarm();
     runFor(150);
-    EXPECT_TRUE(pending(first));
+    EXPECT_TRUE(pending(first)) << "parked: not tried again by itself";
+    // Once the disk reads again, "Retry now" sends it.
+    EXPECT_TRUE(state->retryNow(first));
+    runFor(1);
+    EXPECT_FALSE(pending(first));
+    EXPECT_EQ(mask("evt"), "11");
 }

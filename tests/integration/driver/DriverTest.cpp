@@ -105,4 +105,32 @@ TEST_F(DriverTest, DumpReportsTheRealEnabledState) {
     EXPECT_EQ(enabledOf("\"kind\": \"TextField\", \"text\": \"  Zip\""), "false") << dump;
 }
 
+TEST_F(DriverTest, KeptNamesFillEveryWordTheSameWayAndAnUnknownNameFailsTheLine) {
+    TextLabel::create(scene.get(), Vec2(160, 400), "Your code: AB12", 14, Color4B(0, 0, 0, 255), Vec2(0.5f, 0.5f),
+                      "DejaVu Sans");
+    TextLabel::create(scene.get(), Vec2(160, 350), "Price: $5", 14, Color4B(0, 0, 0, 255), Vec2(0.5f, 0.5f),
+                      "DejaVu Sans");
+    button(scene.get(), Vec2(160, 200), "AB12", "code");
+    auto field = TextField::create(scene.get(), Vec2(160, 100), nullptr, "Code", Size(200, 30),
+                                   Color4B(0, 0, 0, 255), 14, Vec2(0.5f, 0.5f), "DejaVu Sans");
+    EXPECT_EQ(run("remember CODE \"Your code: \"\n"
+                  "tap \"$CODE\"\n"
+                  "tap \"${CODE}\"\n"
+                  "tap \"${CODE:0:4}\"\n"
+                  "expect \"Price: $$5\"\n"
+                  "expect \"Price: $5\"\n"
+                  "tap \"Code\"\n"
+                  "type \"${CODE}-$CODE\"\n"),
+              "");
+    EXPECT_EQ(pressed, (std::vector<std::string>{"code", "code", "code"}));
+    EXPECT_EQ(field->getText(), "AB12-AB12");
+
+    for (const char* line : {"type \"${NOPE}\"\n", "type \"$NOPE\"\n", "expect \"x $NOPE_2 y\"\n"}) {
+        std::string refused = run(std::string("tap \"AB12-AB12\"\n") + line);
+        std::string name = std::string(line).find("NOPE_2") != std::string::npos ? "NOPE_2" : "NOPE";
+        EXPECT_NE(refused.find("unknown name " + name), std::string::npos) << line << refused;
+    }
+    EXPECT_EQ(field->getText(), "AB12-AB12") << "a failing line types nothing";
+}
+
 } // namespace

@@ -1,9 +1,12 @@
 #include "ServerFixture.h"
 
+#include "Accounts.h"
 #include "RawConnection.h"
+#include "Service.h"
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -167,4 +170,74 @@ TEST_F(AbuseTest, RegistrationIsLimitedPerClientAddress) {
     EXPECT_EQ(last["error"]["errtag"].asString(), "[ERR_LIMIT]");
     EXPECT_EQ(last["error"]["code"].asInt(), 429);
     EXPECT_EQ(create("127.0.0.3", 100)["stat"].asString(), "OK") << "another client is not held up";
+}
+
+// Behind a proxy every client arrives from the proxy's address: only a configured proxy may
+// name the client (the last X-Forwarded-For entry, the one the proxy added); anyone else's
+// header is ignored, so rotating it gets a client nowhere.
+TEST_F(AbuseTest, OnlyATrustedProxyNamesTheClientByXForwardedFor) {
+    host->stop();
+    host->setTrustedProxies({"127.0.0.2"});
+    base = host->start("127.0.0.1", 0, dataDir);
+    ASSERT_FALSE(base.empty());
+    int n = 0;
+    auto create = [&](const std::string& peer, const std::string& forwarded) {
+        httplib::Client c("127.0.0.1", host->port());
+        c.set_interface(peer);
+        std::string name = "proxied" + std::to_string(n++);
+        auto r = c.Post((basePath + "acct/createAccount.php").c_str(), {{"X-Forwarded-For", forwarded}},
+                        "id=0&uname=" + name + "&email=" + name + "%40example.com&pwhash=" + hashOf("pw") + "&info=i",
+                        "application/x-www-form-urlencoded");
+        return r ? parse(r->body)["stat"].asString() : std::string("no reply");
+    };
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(create("127.0.0.2", "127.0.9.9, 127.0.9.1"), "OK") << i;
+    EXPECT_EQ(create("127.0.0.2", "127.0.9.1"), "FAIL") << "the client the proxy named is at its limit";
+    EXPECT_EQ(create("127.0.0.2", "127.0.9.1, 127.0.9.2"), "OK") << "another client behind the proxy";
+    EXPECT_EQ(create("127.0.0.2", "not an address"), "OK") << "without a usable entry the proxy itself is the client";
+
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(create("127.0.0.3", "127.0.8." + std::to_string(i)), "OK") << i;
+    EXPECT_EQ(create("127.0.0.3", "127.0.8.200"), "FAIL") << "a header from a peer that is no proxy counts for nothing";
+}
+
+TEST(AbuseRoutes, PasswordChecksAndPictureDecodesRunOnTheirPoolsAndCheapRequestsWhereTheyAreRead) {
+    std::string dir = makeTempDir();
+    {
+        server::Service service(dir, ZEDEZADA_DEMO_CARD_DIR);
+        const std::string changed = "cpw=" + std::string(64, 'a'), kept = "cpw=" + server::Accounts::emptyPasswordHash();
+        struct Case {
+            std::string path;
+            std::string param; // name=value
+            server::WorkPool* pool;
+        } cases[] = {
+            {"svcs/acct/userLogin.php", "email=Alice@Example.com", &service.hashPool()},
+            {"svcs/acct/createAccount.php", "email=a@example.com", &service.hashPool()},
+            {"svcs/acct/resetPassword.php", "email=a@example.com", &service.hashPool()},
+            {"svcs/acct/updateAccount.php", changed, &service.hashPool()},
+            {"svcs/acct/updateAccount.php", kept, nullptr},
+            {"svcs/images/uploadMemo.php", "rtype=evt", &service.decodePool()},
+            {"gallery/abc/thumb/p1", "h=2048", &service.decodePool()},
+            {"gallery/abc/", "", nullptr},
+            {"gallery/abc/pic/p1", "", nullptr},
+            {"svcs/acct/retrieveAccountData.php", "auth=x", nullptr},
+            {"svcs/events/getEventList.php", "EvtID=0", nullptr},
+        };
+        for (const auto& c : cases) {
+            server::ServiceRequest request;
+            request.path = c.path;
+            request.remoteAddress = "127.0.0.2";
+            auto eq = c.param.find('=');
+            if (eq != std::string::npos) request.params.emplace_back(c.param.substr(0, eq), c.param.substr(eq + 1));
+            server::WorkPlacement place = service.placement(request);
+            EXPECT_EQ(place.pool, c.pool) << c.path << " " << c.param;
+        }
+        // Logins take turns by account (whatever its case), everything else by client.
+        server::ServiceRequest login;
+        login.path = "svcs/acct/userLogin.php";
+        login.remoteAddress = "127.0.0.2";
+        login.params = {{"email", "Alice@Example.com"}};
+        EXPECT_EQ(service.placement(login).key, "login:alice@example.com");
+        login.path = "svcs/images/uploadMemo.php";
+        EXPECT_EQ(service.placement(login).key, "127.0.0.2");
+    }
+    std::filesystem::remove_all(dir);
 }

@@ -2,9 +2,12 @@
 
 #include "Canvas.h"
 #include "Crypto.h"
+#include "DecodeBudget.h"
 #include "GalleryThumbnail.h"
 #include "ImageCodec.h"
 #include "ZipStream.h"
+
+#include "RawConnection.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -368,6 +371,30 @@ TEST_F(GalleryTest, PicturesDownloadWholeAndThumbnailsComeUpright) {
     ASSERT_TRUE(cardThumb);
     EXPECT_EQ(cardThumb->width(), 225);
     EXPECT_GT(cardThumb->row(220)[1], 150) << "the lower 60 % (magenta) is not in the square";
+}
+
+TEST_F(GalleryTest, ThumbnailsWaitingForDecodeMemoryLeaveTheTransportThreadsFree) {
+    std::string alice = registerUser("alice");
+    std::string id = createEvent(alice);
+    // Its tablet thumbnail decodes it at half size: 1.4 MB, which takes decode memory.
+    card(alice, id, "photo", jpeg(1600, 1200, 7));
+    Link link = share(alice, id);
+    // Another client's decodes hold all of that memory, so the thumbnails must wait.
+    auto elsewhere = std::make_unique<server::DecodeBudget::Hold>(server::DecodeBudget::process(),
+                                                                  server::DecodeBudget::processCapacity, "127.0.0.9");
+    std::vector<std::unique_ptr<RawConnection>> waiting;
+    for (int i = 0; i < 24; ++i) { // more than the transport has threads
+        auto c = std::make_unique<RawConnection>(host->port());
+        ASSERT_TRUE(c->send("GET " + link.path + "thumb/p1?h=2048 HTTP/1.1\r\nHost: x\r\n\r\n"));
+        waiting.push_back(std::move(c));
+    }
+    EXPECT_EQ(waiting.back()->read("\r\n\r\n", 300), "") << "the thumbnail did not wait for decode memory";
+    EXPECT_EQ(post("acct/retrieveAccountData.php?", "auth=" + alice).stat(), "OK") << "a cheap request is still served";
+    elsewhere.reset();
+    for (auto& c : waiting) {
+        std::string answer = c->read("\r\n\r\n", 10000);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+    }
 }
 
 TEST(GalleryZip, LargeOffsetsAndSizesTakeTheZip64FormsThatReadersFollow) {

@@ -4,6 +4,7 @@
 #include "bridge/PlatformBridge.h"
 #include "app/AppDelegate.h"
 #include "frame/Globals.h"
+#include "service/SecretRedaction.h"
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 
@@ -165,6 +166,7 @@ std::string UploadQueueTest::writable() { return rootFolder() + "writable/"; }
 
 void UploadQueueTest::SetUpTestSuite() {
     engine::MainThread::setMainThreadToCurrent();
+    installSecretRedaction(); // as the application does first thing
     std::filesystem::create_directories(writable());
     engine::FileUtils::getInstance().setWritablePath(writable());
     engine::Settings::getInstance().open(rootFolder() + "settings.json");
@@ -233,17 +235,7 @@ void UploadQueueTest::TearDown() {
     engine::Log::removeSink(sinkId);
 }
 
-void UploadQueueTest::restartQueue() {
-    Globals* g = Globals::getInstance();
-    g->uploadQueue->uploadingImage = false;
-    g->uploadQueue->currentUploadFile = "";
-    g->uploadQueue->lastSendTime = 0;
-    g->uploadQueue->lastUploadAttempt = Utils::getTimeMillis();
-    g->uploadQueue->uploadWaitTime = UploadQueue::kUploadWaitStart;
-    g->uploadQueue->ignoreListLoaded = false;
-    g->uploadQueue->failedUploadAttempts = 0;
-    g->uploadQueue->uploadIgnoreList.clear();
-}
+void UploadQueueTest::restartQueue() { Globals::getInstance()->uploadQueue->forgetState(); }
 
 void UploadQueueTest::useService(const std::string& baseURL) {
     engine::Settings::getInstance().setStringForKey(URLConnection::kBaseAddressKey, baseURL);
@@ -318,6 +310,13 @@ Json::Value UploadQueueTest::post(const std::string& path, const std::string& bo
 std::string UploadQueueTest::mask(const std::string& rtype) {
     Json::Value reply = post("events/getImageCount.php?", "auth=" + auth + "&EvtID=" + eventID + "&rtype=" + rtype);
     return reply["event"].get("EvtImageMask", "?").asString();
+}
+
+std::string UploadQueueTest::otherEvent() {
+    Json::Value event = post("events/insertNewEvent.php?", "auth=" + auth +
+                                                               "&EvtName=Other&EvtDesc=d&EvtLoc=l&EvtType=1&EvtStartTime=" +
+                                                               "2027-06-01%2018%3A30%3A00&EvtTheme=birthday&EvtLocID=0&EvtPicURL=DM");
+    return event["evlst"]["event"].get("EvtID", "").asString();
 }
 
 std::vector<std::uint8_t> UploadQueueTest::picture(int seed) {

@@ -96,6 +96,7 @@ protected:
 
     Json::Value post(const std::string& path, const std::string& body);
     std::string mask(const std::string& rtype); // EvtImageMask of the test's event
+    std::string otherEvent();                   // a second event of the test's user
 
     static std::vector<std::uint8_t> picture(int seed);
     static std::string writable();

@@ -3,6 +3,7 @@
 #include "bridge/PlatformBridge.h"
 #include "frame/Globals.h"
 #include "service/PendingUploadName.h"
+#include "service/SecretRedaction.h"
 #include "utils/Utils.h"
 
 #include "engine/io/FileUtils.h"
@@ -56,6 +57,16 @@ TEST_F(UploadQueueTest, NamesParseIntoFivePieces) {
         EXPECT_EQ(parsed->authID, c.auth);
     }
     EXPECT_EQ(PendingUploadName::make("evt", 3, "E1", "U7"), "PendingUpload_evt_000003_E1_U7.jpg");
+    // The auth value at a name's end never reaches the log, whatever surrounds the name.
+    const std::pair<const char*, const char*> logged[] = {
+        {"Sending file: PendingUpload_evt_000001_E1_a1b2.jpg", "Sending file: PendingUpload_evt_000001_E1_[redacted].jpg"},
+        {"[ PendingUpload__ibx__000002_bob@example.com_a1b2.x.jpg_ ]", "[ PendingUpload__ibx__000002_bob@example.com_[redacted].x.jpg_ ]"},
+        {"path: /w/PendingUpload_aprint_000003_E1_a1b2, then", "path: /w/PendingUpload_aprint_000003_E1_[redacted], then"},
+        {"[PendingUpload_evt_000001_E..1_a1b2.jpg] and \"PendingUpload_evt_2_E_3_a1b2.jpg\"",
+         "[PendingUpload_evt_000001_E..1_[redacted].jpg] and \"PendingUpload_evt_2_E_3_[redacted].jpg\""},
+        {"no card here", "no card here"},
+    };
+    for (const auto& [line, masked] : logged) EXPECT_EQ(redactSecrets(line), masked);
     EXPECT_EQ(UploadQueue::uploadTypeToString(static_cast<UploadType>(7)), "evt");
     EXPECT_EQ(UploadQueue::stringToUploadType("APRINT"), UploadType::Print);
     EXPECT_EQ(UploadQueue::stringToUploadType("fax"), UploadType::Event);
@@ -75,35 +86,58 @@ TEST_F(UploadQueueTest, EventAndInboxUploadsReachTheServiceAndEventOnesStayAsSli
     EXPECT_EQ(queueState()->uploadWaitTime, 15000);
 }
 
-TEST_F(UploadQueueTest, RepliesDecideWhetherAFileIsRemovedDroppedOrKept) {
+TEST_F(UploadQueueTest, RepliesDecideWhetherACardIsRemovedParkedOrTriedAgain) {
+    enum Outcome { Removed, Parked, Again };
     struct Case {
         int status;
         const char* body;
-        bool stays;
-        int wait;
+        Outcome outcome;
+        const char* reason;
     } cases[] = {
-        {200, R"({"stat":"ok","event":{"EvtImageID":"981"}})", false, 15000},
-        {200, R"({"stat":"FAIL","error":{"errtag":"[ERR_UPFAIL]","msg":"damaged"}})", true, 25000},
-        {200, R"({"stat":"FAIL","error":{"errtag":"[ERR_RIGHTS]"}})", false, 25000}, // refused: dropped
-        {200, R"({"stat":"FAIL","error":{"msg":"no tag"}})", false, 25000},
-        {500, "", true, 25000},                                                      // the service failing
-        {500, R"({"stat":"FAIL","error":{"errtag":"[ERR_UPFAIL]"}})", true, 25000},
-        {503, R"({"stat":"FAIL","error":{"errtag":"[ERR_DB]"}})", true, 25000},
-        {200, R"({"stat":"NO"})", true, 25000},
-        {200, "ok", true, 25000}, // not JSON
+        {200, R"({"stat":"ok","event":{"EvtImageID":"981"}})", Removed, ""},
+        {200, R"({"stat":"FAIL","error":{"errtag":"[ERR_UPFAIL]","msg":"damaged"}})", Again, ""},
+        {200, R"({"stat":"FAIL","error":{"errtag":"[ERR_RIGHTS]","msg":"not yours"}})", Parked, "the service refused it (not yours)"},
+        {200, R"({"stat":"FAIL","error":{"errtag":"[ERR_IMAGE]"}})", Parked, "the service refused it ([ERR_IMAGE])"},
+        {200, R"({"stat":"FAIL","error":{"code":403}})", Parked, "the service refused it"},
+        {413, "", Parked, "it is too large for the service"},
+        {413, R"({"stat":"FAIL","error":{"errtag":"[ERR_TOOBIG]"}})", Parked, "it is too large for the service"},
+        {500, "", Again, ""}, // the service failing
+        {500, R"({"stat":"FAIL","error":{"errtag":"[ERR_UPFAIL]"}})", Again, ""},
+        {503, R"({"stat":"FAIL","error":{"errtag":"[ERR_DB]"}})", Again, ""},
+        {404, "", Again, ""},
+        {200, R"({"stat":"NO"})", Again, ""},
+        {200, "ok", Again, ""}, // not JSON
     };
     int sequence = 0;
     for (const Case& c : cases) {
+        const std::string what = jsonReply(c.status, c.body);
         FaultService service(answer(c.status, c.body));
         useService(service.baseURL());
         restartQueue();
         ++sequence;
         std::string name = queue(PendingUploadName::make("evt", static_cast<unsigned>(sequence), "E1", "U7"), picture(sequence));
         runFor(16);
-        ASSERT_EQ(service.received(), 1) << jsonReply(c.status, c.body);
-        EXPECT_EQ(pending(name), c.stays) << jsonReply(c.status, c.body);
-        EXPECT_EQ(queueState()->uploadWaitTime, c.wait) << jsonReply(c.status, c.body);
+        ASSERT_EQ(service.received(), 1) << what;
+        EXPECT_EQ(pending(name), c.outcome != Removed) << what;
+        // Only a failure that may be the service's slows the queue down.
+        EXPECT_EQ(queueState()->uploadWaitTime, c.outcome == Again ? 25000 : 15000) << what;
         EXPECT_FALSE(queueState()->uploadingImage);
+        const auto& cards = queueState()->cards;
+        auto record = cards.find(name);
+        EXPECT_EQ(record != cards.end(), c.outcome != Removed) << what;
+        if (record != cards.end()) {
+            EXPECT_EQ(record->second.parkedReason, c.reason) << what;
+            EXPECT_EQ(record->second.failures, c.outcome == Again ? 1 : 0) << what;
+        }
+        // What is on disk is what a restarted queue finds.
+        UploadQueue::CardRecord before = record != cards.end() ? record->second : UploadQueue::CardRecord{};
+        restartQueue();
+        runFor(1);
+        auto reloaded = queueState()->cards.find(name);
+        EXPECT_EQ(reloaded != queueState()->cards.end(), c.outcome != Removed) << what;
+        if (reloaded != queueState()->cards.end()) {
+            EXPECT_EQ(reloaded->second, before) << what;
+        }
         if (sequence == 1) {
             const auto sent = picture(1);
             EXPECT_EQ(service.lastTarget(), "/mem/svcs/images/uploadMemo.php?auth=U7&ver=3&app=mem&dbg=2&plt=iph&env=dev"
@@ -111,31 +145,40 @@ TEST_F(UploadQueueTest, RepliesDecideWhetherAFileIsRemovedDroppedOrKept) {
                                                 Utils::sha256Hex(std::string(sent.begin(), sent.end())).substr(0, 12));
             EXPECT_EQ(bytes("Slideshow_E1_full_981.jpg"), picture(1));
         }
+        // A parked card is never sent again.
+        if (c.outcome == Parked) {
+            runFor(300);
+            EXPECT_EQ(service.received(), 1) << what;
+            EXPECT_TRUE(pending(name)) << what;
+        }
         std::filesystem::remove(writable() + name);
     }
-    EXPECT_FALSE(std::filesystem::exists(writable() + UploadQueue::kIgnoreListFile)) << "dropped files were removable";
+    EXPECT_FALSE(std::filesystem::exists(writable() + UploadQueue::kIgnoreListFile)) << "nothing needed listing";
 }
 
-TEST_F(UploadQueueTest, FilesThatCannotBeSentAreDroppedWithoutARequest) {
+TEST_F(UploadQueueTest, CardsThatCannotBeSentAreParkedWithoutARequestAndEmptyOnesRemoved) {
     FaultService service(answer(200, R"({"stat":"OK"})"));
     useService(service.baseURL());
     std::string sixPieces = queue("PendingUpload_evt_000001_E_1_U7.jpg", picture(1));
     std::string empty = queue(PendingUploadName::make("evt", 2, "E1", "U7"), {});
     std::string photo = queue(PendingUploadName::make("photo", 3, "E1", "U7"), picture(3));
     runFor(16 * 3);
-    EXPECT_FALSE(pending(sixPieces));
-    EXPECT_FALSE(pending(empty));
-    EXPECT_FALSE(pending(photo));
+    EXPECT_TRUE(pending(sixPieces));
+    EXPECT_FALSE(pending(empty)) << "nothing the user made is in it";
+    EXPECT_TRUE(pending(photo));
+    EXPECT_EQ(queueState()->cards[sixPieces].parkedReason, "its file name cannot be read");
+    EXPECT_EQ(queueState()->cards[photo].parkedReason, "there is no way to send this kind of card");
     EXPECT_TRUE(logged("Error: pending upload filename has an invalid format!"));
     EXPECT_TRUE(logged("Error: failed to read next image for upload queue"));
-    EXPECT_TRUE(logged("Error: invalid upload type. Skipping file: " + photo));
+    EXPECT_TRUE(logged("Error: invalid upload type. Skipping file: PendingUpload_photo_000003_E1_[redacted].jpg"));
     EXPECT_EQ(service.received(), 0);
 }
 
-TEST_F(UploadQueueTest, FailuresBackOffByTenSecondsUpTo125) {
+TEST_F(UploadQueueTest, AFailingServiceIsTriedEverMoreSlowlyUpTo125Seconds) {
     FaultService service(answer(200, R"({"stat":"NO"})"));
     useService(service.baseURL());
-    queue(PendingUploadName::make("evt", 1, "E1", "U7"), picture(1));
+    // More cards than attempts: each attempt has a card that is due, so the service's wait alone sets the pace.
+    for (unsigned i = 1; i <= 14; ++i) queue(PendingUploadName::make("evt", i, "E1", "U7"), picture(static_cast<int>(i)));
     std::vector<int> gaps;
     for (int attempt = 0; attempt < 13; ++attempt) {
         int before = service.received();
@@ -147,24 +190,56 @@ TEST_F(UploadQueueTest, FailuresBackOffByTenSecondsUpTo125) {
     EXPECT_EQ(loggedCount("Unable to increase upload wait time because it is already maxed out"), 2);
 }
 
-TEST_F(UploadQueueTest, IgnoredFilesAreNeverSent) {
+TEST_F(UploadQueueTest, ACardThatKeepsFailingWaitsLongerEachTimeAndIsParkedAfterAnHour) {
+    FaultService service(answer(500, ""));
+    useService(service.baseURL());
+    std::string name = queue(PendingUploadName::make("evt", 1, "E1", "U7"), picture(1));
+    std::vector<int> gaps;
+    int restarted = 0;
+    for (int attempt = 0; attempt < 9; ++attempt) {
+        int before = service.received();
+        gaps.push_back(restarted + secondsUntil([&] { return service.received() > before; }, 1000));
+        restarted = 0;
+        if (attempt == 4) {
+            // A restart keeps the count and the time of the next try.
+            UploadQueue::CardRecord kept = queueState()->cards[name];
+            EXPECT_EQ(kept.failures, 5);
+            restartQueue();
+            runFor(1);
+            restarted = 1;
+            EXPECT_EQ(queueState()->cards[name], kept);
+        }
+    }
+    // The card's own wait: 30 s doubling up to 15 min; the ninth failure, an hour after the first, parks it.
+    EXPECT_EQ(gaps, (std::vector<int>{16, 30, 60, 120, 240, 480, 900, 900, 900}));
+    EXPECT_EQ(queueState()->cards[name].parkedReason, "it failed 9 times in a row (the service failed)");
+    runFor(2000);
+    EXPECT_EQ(service.received(), 9) << "parked: not tried again";
+    EXPECT_TRUE(pending(name));
+}
+
+TEST_F(UploadQueueTest, IgnoredFilesAreNeverSentNorShown) {
     FaultService service(answer(200, R"({"stat":"OK"})"));
     useService(service.baseURL());
     std::string listed = queue(PendingUploadName::make("evt", 1, "E1", "U7"), picture(1));
     std::string remembered = queue(PendingUploadName::make("evt", 2, "E1", "U7"), picture(2));
+    std::string other = queue(PendingUploadName::make("evt", 3, "E1", "U7"), picture(3));
     std::ofstream(writable() + UploadQueue::kIgnoreListFile, std::ios::binary) << listed << "\n";
     runFor(1); // the list is read on the first tick
     EXPECT_EQ(queueState()->uploadIgnoreList, std::vector<std::string>{listed});
-    // Listed in memory only (its line could not be written): the platform offers it, the queue removes it.
+    // Listed in memory only (its line could not be written): skipped all the same.
     queueState()->uploadIgnoreList.push_back(remembered);
+    auto cards = queueState()->listCards();
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].name, other);
     runFor(16 * 3);
-    EXPECT_TRUE(logged("Ignoring next upload file: " + remembered));
-    EXPECT_FALSE(pending(remembered));
-    EXPECT_TRUE(pending(listed)) << "the platform layer never offers a listed file";
-    EXPECT_EQ(service.received(), 0);
+    EXPECT_FALSE(pending(other));
+    EXPECT_TRUE(pending(remembered));
+    EXPECT_TRUE(pending(listed));
+    EXPECT_EQ(service.received(), 1);
 }
 
-TEST_F(UploadQueueTest, PrinterTransfersByFtpAndTwoFailuresInARowDropTheFile) {
+TEST_F(UploadQueueTest, PrinterTransfersByFtpAndTwoFailuresInARowParkTheCard) {
     const std::string served = writable() + "../ftp/";
     std::filesystem::create_directories(served);
     LocalFtpServer printer(served);
@@ -174,13 +249,13 @@ TEST_F(UploadQueueTest, PrinterTransfersByFtpAndTwoFailuresInARowDropTheFile) {
     std::string second = queue(PendingUploadName::make("aprint", 2, eventID, auth), picture(2));
 
     EXPECT_EQ(secondsUntil([&] { return !pending(first); }, 30), 16);
-    EXPECT_TRUE(logged("Successfully FTP'd file: " + first));
+    EXPECT_TRUE(logged("Successfully FTP'd file: " + redactSecrets(first)));
     EXPECT_EQ(bytes("../ftp/" + first), picture(1));
     EXPECT_EQ(secondsUntil([&] { return !pending(second); }, 30), 16) << "after a success the next waits 15 s, not the stall";
     EXPECT_EQ(bytes("../ftp/" + second), picture(2));
     EXPECT_EQ(slideshowFiles(writable()), 0);
 
-    // A printer nobody answers at: kept after the first failure, dropped after the second.
+    // A printer nobody answers at: kept after the first failure, parked after the second.
     RawPeer closed(0);
     engine::Settings::getInstance().setStringForKey("PRINTER_IP_KEY", "127.0.0.1:" + std::to_string(closed.port()));
     std::string third = queue(PendingUploadName::make("aprint", 3, eventID, auth), picture(3));
@@ -188,9 +263,12 @@ TEST_F(UploadQueueTest, PrinterTransfersByFtpAndTwoFailuresInARowDropTheFile) {
     EXPECT_TRUE(logged("Error: failed to upload image from queue! Failed attempts: 1"));
     EXPECT_TRUE(pending(third));
     EXPECT_EQ(queueState()->uploadWaitTime, 25000);
-    runFor(26);
+    runFor(29);
+    EXPECT_FALSE(logged("Error: failed to upload image from queue! Failed attempts: 2")) << "the card waits 30 s";
+    runFor(1);
     EXPECT_TRUE(logged("Error: failed to upload image from queue! Failed attempts: 2"));
-    EXPECT_FALSE(pending(third));
+    EXPECT_TRUE(pending(third));
+    EXPECT_EQ(queueState()->cards[third].parkedReason, "the printer did not take it");
     EXPECT_EQ(queueState()->failedUploadAttempts, 0);
     EXPECT_FALSE(queueState()->uploadingImage);
     std::filesystem::remove_all(served);
@@ -243,7 +321,9 @@ TEST_F(UploadQueueTest, TransportFaultsKeepTheFile) {
         EXPECT_EQ(loggedCount("Error: failed to upload image from queue!"), failures + 1);
         EXPECT_TRUE(pending(name));
         EXPECT_EQ(queueState()->uploadWaitTime, 25000);
-        // The send that timed out took longer than the wait: the next attempt follows on the next tick.
+        // The send that timed out took longer than the service's wait: the card's own 30 s decide.
+        runFor(29);
+        EXPECT_FALSE(queueState()->uploadingImage);
         runFor(1);
         EXPECT_TRUE(queueState()->uploadingImage);
         EXPECT_TRUE(untilReal([&] { return silent.accepted() == 2; }));

@@ -144,3 +144,53 @@ TEST_F(CheckoutScreenTest, TheToastHidesNoFieldItFlags) {
     }
     billing->releaseHold();
 }
+
+// The toast and the suggested-address box at the phone, large phone and tablet sizes (the
+// pictures are kept for a person to look at).
+TEST_F(CheckoutScreenTest, AtEachSizeTheToastHidesNoEntryAndTheBoxIsDrawn) {
+    struct WindowSize {
+        int width, height;
+    };
+    for (WindowSize window : {WindowSize{720, 1280}, WindowSize{1080, 1920}, WindowSize{1536, 2048}}) {
+        const std::string size = std::to_string(window.width) + "x" + std::to_string(window.height);
+        engine::Director::getInstance().setFrameSize(window.width, window.height);
+        engine::RefPtr<PurchaseScene> form(new PurchaseScene(nullptr));
+        SceneManager::changeToScene(form.get(), TRANSITION_NONE, false);
+        frames(2);
+        fill(form.get());
+        form->field(Rules::FirstName)->setText("");
+        form->field(Rules::Email)->setText("not an address");
+        EXPECT_FALSE(form->hasRequiredFields());
+        frames(2);
+        Toast* toast = ToastManager::getInstance()->getCurrentToast();
+        ASSERT_NE(toast, nullptr) << size;
+        engine::Rect toastRect = worldRect(toast);
+        EXPECT_GE(toastRect.getMinY(), 0.0f) << size;
+        for (int f = 0; f < Rules::FieldCount; ++f)
+            EXPECT_FALSE(overlap(toastRect, worldRect(form->field(static_cast<Rules::Field>(f)))))
+                << "the toast covers field " << f << " at " << size;
+        frames(12); // faded in
+        std::filesystem::create_directories(SCREEN_ARTIFACT_DIR);
+        engine::Director::getInstance().captureScreen().saveFile(
+            std::string(SCREEN_ARTIFACT_DIR) + "/shipping-toast-" + size + ".png", engine::ImageFormat::PNG);
+        frames(200); // the toast goes
+
+        Address suggested;
+        suggested.street1 = "1 Market St";
+        suggested.street2 = "Apt 2";
+        suggested.city = "San Francisco";
+        suggested.state = "CA";
+        suggested.zip = "94105";
+        suggested.country = "US";
+        form->didVerifyAddress(false, suggested);
+        frames(2);
+        EXPECT_TRUE(shows("1 Market St Apt 2\nSan Francisco, CA 94105 US")) << size;
+        EXPECT_TRUE(engine::Director::getInstance()
+                        .captureScreen()
+                        .saveFile(std::string(SCREEN_ARTIFACT_DIR) + "/shipping-box-" + size + ".png",
+                                  engine::ImageFormat::PNG)
+                        .ok());
+        form->releaseHold();
+    }
+    engine::Director::getInstance().setFrameSize(kWidth, kHeight);
+}

@@ -135,3 +135,65 @@ TEST_F(EventScreensTest, TheHeaderCountsTheEventsAndTheSearchSaysWhatItMatches) 
     EXPECT_NE(placeholder.find("name"), std::string::npos) << placeholder;
     EXPECT_NE(placeholder.find("code"), std::string::npos) << placeholder;
 }
+
+namespace {
+bool isInside(const engine::Node* node, const engine::Node* ancestor) {
+    for (const engine::Node* n = node; n; n = n->getParent())
+        if (n == ancestor) return true;
+    return false;
+}
+} // namespace
+
+// Where the driver's dump puts them: each label's text within its own button, clear of the
+// Home icon and of its neighbours.
+TEST_F(EventScreensTest, EveryNavigationLabelFitsItsButton) {
+    struct WindowSize {
+        int width, height;
+    };
+    for (WindowSize window : {WindowSize{kWidth, kHeight}, WindowSize{720, 1280}, WindowSize{1080, 1920},
+                              WindowSize{1536, 2048}})
+    for (SceneType type : {Find_Scene, My_Events_Scene}) {
+        engine::Director::getInstance().setFrameSize(window.width, window.height);
+        const std::string size = std::to_string(window.width) + "x" + std::to_string(window.height);
+        auto* scene = open<_UIScene>(type);
+        ASSERT_NE(scene, nullptr);
+        auto nodes = engine::SceneInspector::visibleNodes(scene);
+        int buttons = 0;
+        engine::Rect previousText;
+        bool havePrevious = false;
+        for (Button* button : scene->navBarButtons) {
+            if (!button) continue;
+            ++buttons;
+            engine::Rect bounds, text, icon;
+            bool haveText = false, haveIcon = false;
+            std::string name;
+            for (const auto& entry : nodes) {
+                if (entry.node == button) bounds = entry.worldRect;
+                else if (entry.kind == "Label" && isInside(entry.node, button)) text = entry.worldRect, name = entry.text, haveText = true;
+                else if (entry.kind == "Sprite" && isInside(entry.node, button)) icon = entry.worldRect, haveIcon = true;
+            }
+            ASSERT_TRUE(haveText) << "scene " << type << " button " << buttons << " at " << size;
+            name += " at " + size;
+            EXPECT_GE(text.getMinX(), bounds.getMinX()) << name << " starts left of its button (scene " << type << ")";
+            EXPECT_LE(text.getMaxX(), bounds.getMaxX()) << name << " runs past its button (scene " << type << ")";
+            EXPECT_LE(text.size.height, bounds.size.height) << name;
+            if (haveIcon) {
+                EXPECT_GE(text.getMinX(), icon.getMaxX() - 0.5f) << name << " runs under the Home icon";
+            }
+            if (havePrevious) {
+                EXPECT_GE(text.getMinX(), previousText.getMaxX()) << name << " touches its neighbour";
+            }
+            previousText = text;
+            havePrevious = true;
+        }
+        EXPECT_EQ(buttons, type == Find_Scene ? 4 : 3);
+        if (type == Find_Scene && window.width != kWidth) {
+            engine::Image picture = engine::Director::getInstance().captureScreen();
+            std::filesystem::create_directories(SCREEN_ARTIFACT_DIR);
+            EXPECT_TRUE(picture.saveFile(std::string(SCREEN_ARTIFACT_DIR) + "/navigation-bar-" + size + ".png",
+                                         engine::ImageFormat::PNG)
+                            .ok());
+        }
+    }
+    engine::Director::getInstance().setFrameSize(kWidth, kHeight);
+}

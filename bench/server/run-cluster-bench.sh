@@ -2,7 +2,8 @@
 # The service on PostgreSQL, side by side in one run, on loopback (needs wrk and nginx):
 #   bench/server/run-cluster-bench.sh [BUILD_DIR]   (default: build; about 2 minutes)
 # For each of: SQLite with 1 process; PostgreSQL with 1 process; PostgreSQL with 1 and with 3
-# processes behind nginx (one durable PostgreSQL: fsync and synchronous commits on, as
+# processes behind nginx; PostgreSQL with 3 processes loaded directly, one wrk each (one
+# durable PostgreSQL: fsync and synchronous commits on, as
 # SQLite's synchronous=FULL), it measures
 #   - the event list of a user with 100 events (64 connections, ZZ_DURATION, default 10s),
 #   - card uploads (a 20 KB JPEG card, 32 connections, ZZ_DURATION), each from another client
@@ -109,6 +110,33 @@ measure() { # name base
     "${le:+list: $le}" "${ue:+upload: $ue}" | tee -a "$work/results"
 }
 
+# The same load split over the processes with no proxy: one wrk per process at once (the
+# connections and threads shared out), the rates added up. Shows what the processes and the
+# database do without nginx's share of the machine.
+measure_split() { # name base ports...
+  local name=$1 base=$2; shift 2
+  populate "$base"
+  export ZZ_AUTH="$auth"
+  local count=$# per_c=$(( 64 / $# )) per_u=$(( 32 / $# )) per_t=$(( threads / $# > 0 ? threads / $# : 1 )) p i=0
+  for p in "$@"; do
+    wrk -t"$per_t" -c"$per_c" -d"$duration" -s "$here/post.lua" "http://127.0.0.1:$p/mem/svcs/events/getEventList.php?" >"$work/split-list-$i" &
+    i=$(( i + 1 ))
+  done
+  wait_wrk
+  i=0
+  for p in "$@"; do
+    wrk -t"$per_t" -c"$per_u" -d"$duration" -s "$here/upload.lua" \
+      "http://127.0.0.1:$p/mem/svcs/images/uploadMemo.php?auth=$auth&rtype=evt&EvtID=$upload_event" >"$work/split-upload-$i" &
+    i=$(( i + 1 ))
+  done
+  wait_wrk
+  local list upload
+  list="$(cat "$work"/split-list-* | rate | awk '{ s += $1 } END { printf "%.2f", s }')"
+  upload="$(cat "$work"/split-upload-* | rate | awk '{ s += $1 } END { printf "%.2f", s }')"
+  printf '%-34s event list %10s req/s   card upload %9s req/s   (%d wrk at once)\n' "$name" "$list" "$upload" "$count" | tee -a "$work/results"
+}
+wait_wrk() { local j; for j in $(jobs -p); do case " ${pids[*]} " in *" $j "*) ;; *) wait "$j" || true ;; esac; done; }
+
 new_database() { # -> database, database_name
   database_name="zz_bench_$RANDOM$RANDOM"
   psql -q -h "$socket" -U zedezada -d postgres -c "CREATE DATABASE $database_name" >/dev/null
@@ -138,6 +166,11 @@ new_database
 start_processes 3 "$database" "http://127.0.0.1:$listen"
 start_nginx "$listen" "${ports[@]}"
 measure "PostgreSQL, 3 processes, nginx" "http://127.0.0.1:$listen/mem/svcs/"
+stop_all
+
+new_database
+start_processes 3 "$database" ""
+measure_split "PostgreSQL, 3 processes, no proxy" "http://127.0.0.1:${ports[0]}/mem/svcs/" "${ports[@]}"
 stop_all
 
 echo "--- summary ($(nproc) cores)"

@@ -8,7 +8,9 @@
 #   - the event list of a user with 100 events (64 connections, ZZ_DURATION, default 10s),
 #   - card uploads (a 20 KB JPEG card, 32 connections, ZZ_DURATION), each from another client
 #     address behind a trusted proxy,
-# and prints the requests per second with the machine's core count.
+# and then, on a machine of 8 cores or more, 1 against 3 processes behind nginx with each
+# process pinned to its own cores (2/9 of the machine each; the rest for nginx, PostgreSQL and
+# wrk), and prints the requests per second with the machine's core count.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -38,6 +40,7 @@ trap cleanup EXIT
 ZEDEZADA_PG_DURABLE=1 "$root/tests/integration/server/postgres-cluster.sh" start "$work/pg" >/dev/null
 socket="$(cat "$work/pg/socket-dir")"
 card="$build/assets/demo-cards/demo-card-01.jpg"
+wrk_prefix=()
 export ZZ_UPLOAD_FILE="$card"
 
 start_processes() { # count database public-url -> ports in $ports
@@ -49,7 +52,13 @@ start_processes() { # count database public-url -> ports in $ports
     local args=(--port 0 --data-dir "$dir" --trusted-proxy 127.0.0.1)
     if [ -n "$database" ]; then args+=(--database "$database" --files "$work/files-$database_name"); fi
     if [ -n "$public" ]; then args+=(--public-url "$public"); fi
-    "$server" "${args[@]}" >"$dir/out" 2>"$dir/log" &
+    # With pin_cores set, process i runs on its own share of the cores (as on a machine of its own).
+    local prefix=()
+    if [ -n "${pin_cores:-}" ]; then
+      local first=$(( (i - 1) * pin_cores ))
+      prefix=(taskset -c "$first-$(( first + pin_cores - 1 ))")
+    fi
+    "${prefix[@]}" "$server" "${args[@]}" >"$dir/out" 2>"$dir/log" &
     pids+=($!)
     local port=""
     for _ in $(seq 1 300); do
@@ -101,8 +110,8 @@ measure() { # name base
   local name=$1 base=$2 list upload
   populate "$base"
   export ZZ_AUTH="$auth"
-  list="$(wrk -t"$threads" -c64 -d"$duration" -s "$here/post.lua" "${base}events/getEventList.php?")"
-  upload="$(wrk -t"$threads" -c32 -d"$duration" -s "$here/upload.lua" "${base}images/uploadMemo.php?auth=$auth&rtype=evt&EvtID=$upload_event")"
+  list="$("${wrk_prefix[@]}" wrk -t"$threads" -c64 -d"$duration" -s "$here/post.lua" "${base}events/getEventList.php?")"
+  upload="$("${wrk_prefix[@]}" wrk -t"$threads" -c32 -d"$duration" -s "$here/upload.lua" "${base}images/uploadMemo.php?auth=$auth&rtype=evt&EvtID=$upload_event")"
   local le ue
   le="$(echo "$list" | grep -E 'Socket errors|Non-2xx' | tr '\n' ' ' || true)"
   ue="$(echo "$upload" | grep -E 'Socket errors|Non-2xx' | tr '\n' ' ' || true)"
@@ -172,6 +181,30 @@ new_database
 start_processes 3 "$database" ""
 measure_split "PostgreSQL, 3 processes, no proxy" "http://127.0.0.1:${ports[0]}/mem/svcs/" "${ports[@]}"
 stop_all
+
+# Each process on its own cores, as processes on machines of their own would be: one
+# process on a third of the service's cores against three on three thirds, nginx, the
+# database and wrk on the cores left over.
+cores=$(nproc)
+if [ "$cores" -ge 8 ] && command -v taskset >/dev/null; then
+  pin_cores=$(( cores * 2 / 3 / 3 ))
+  rest="$(( pin_cores * 3 ))-$(( cores - 1 ))"
+  # New database backends inherit the postmaster's cores.
+  taskset -p -c "$rest" "$(head -1 "$socket/data/postmaster.pid")" >/dev/null
+  wrk_prefix=(taskset -c "$rest")
+  for n in 1 3; do
+    listen=$(( listen + 1 ))
+    new_database
+    start_processes "$n" "$database" "http://127.0.0.1:$listen"
+    start_nginx "$listen" "${ports[@]}"
+    taskset -a -p -c "$rest" "$nginx_pid" >/dev/null
+    for w in $(pgrep -P "$nginx_pid"); do taskset -p -c "$rest" "$w" >/dev/null; done
+    measure "PostgreSQL, $n x $pin_cores cores, nginx" "http://127.0.0.1:$listen/mem/svcs/"
+    stop_all
+  done
+  pin_cores=""
+  wrk_prefix=()
+fi
 
 echo "--- summary ($(nproc) cores)"
 cat "$work/results"

@@ -185,7 +185,10 @@ TEST_F(InboxViewerTest, ACardKeepsItsShapeAtEverySize) {
         // The no-network notice of the count request goes; only the card is looked at here.
         frames(2);
         for (engine::Node* root : {overlayScene(), static_cast<engine::Node*>(shown)})
-            while (UIMessageBox* box = findMessageBox(root)) box->removeFromParent();
+            while (UIMessageBox* box = findMessageBox(root)) {
+                box->finishMessageBoxRemoval(); // its dimmer goes with it
+                box->removeFromParent();
+            }
         frames(1);
         shown->imageCount = 2;
         shown->busy = true;

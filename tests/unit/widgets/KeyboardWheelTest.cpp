@@ -244,6 +244,13 @@ TEST_F(WheelTest, AScrollBoxMovesWithinItsEdgesAndReportsIt) {
     // Outside the box the wheel does nothing to it.
     wheel(Vec2(160, 400), -5);
     EXPECT_FLOAT_EQ(box->getContentOffset().y, box->maxContainerOffset().y);
+    // One long turn from the edge to the other end passes through the inside on its way, as a
+    // drag does, so an owner that pages at the ends hears the scrolling in between.
+    events.clear();
+    wheel(Vec2(160, 100), -50);
+    EXPECT_FLOAT_EQ(box->getContentOffset().y, box->minContainerOffset().y);
+    EXPECT_EQ(events, (std::vector<ScrollBox::ScrollEvent>{ScrollBox::ScrollEvent::Scrolling,
+                                                          ScrollBox::ScrollEvent::ScrolledToTop}));
 }
 
 TEST_F(WheelTest, AGridStepsRowByRowWithinTheRowsADragReaches) {

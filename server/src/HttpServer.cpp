@@ -12,6 +12,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -129,12 +130,30 @@ bool knownTransferCoding(const http::fields& fields, bool& present) {
 // destroyed after the server has gone still has somewhere to give its slot back.
 struct Shared {
     Shared(HttpServer::Limits l, HttpServer::Hooks h)
-        : limits(std::move(l)), hooks(std::move(h)), memory(limits.bodyMemory, limits.bodyMemoryFloor),
-          spool(limits.spoolBytes, limits.spoolFloor) {}
+        : limits(fitDescriptors(std::move(l))), hooks(std::move(h)), memory(limits.bodyMemory, limits.bodyMemoryFloor),
+          spool(limits.spoolBytes, limits.spoolFloor), files(limits.spoolFiles, 1) {}
     HttpServer::Limits limits;
     HttpServer::Hooks hooks;
     ShareBudget memory;
     ShareBudget spool;
+    ShareBudget files;
+
+    // Out of descriptors the service could accept no one, not even to answer 503; near
+    // its cap it closes the oldest idle connections instead, so the cap must come first.
+    static HttpServer::Limits fitDescriptors(HttpServer::Limits limits) {
+        rlimit files{};
+        if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return limits;
+        // Room for the database, stored pictures and logs; then the answers to connections
+        // refused, the temporary files and the connections.
+        long room = static_cast<long>(files.rlim_cur) - 256;
+        long refusals = std::clamp<long>(room / 16, 16, kMaxRefusing);
+        limits.spoolFiles = static_cast<unsigned>(std::clamp<long>(room / 8, 1, limits.spoolFiles));
+        limits.maxConnections =
+            static_cast<unsigned>(std::clamp<long>(room - refusals - limits.spoolFiles, 16, limits.maxConnections));
+        return limits;
+    }
+    // Connections being answered 503 at once (beyond, they are just closed).
+    static constexpr long kMaxRefusing = 1024;
 
     // Connections by address, for the shares and for choosing which one to replace.
     struct Address {
@@ -175,11 +194,17 @@ struct Shared {
 
 namespace {
 
+// A connection's read buffer holds at most a whole header (and what came with it); a body
+// is read through a few KiB, so that a connection that stops sending keeps little of it
+// (a read would otherwise take up to 64 KiB, which 16 000 stalled connections would keep).
+std::size_t headerBuffer(const HttpServer::Limits& limits) { return limits.maxHeaderBytes + 4096; }
+constexpr std::size_t kBodyBuffer = 8192;
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, std::shared_ptr<Shared> shared, std::string address)
-        : m_stream(std::move(socket)), m_shared(std::move(shared)), m_address(std::move(address)),
-          m_account(m_shared->memory, m_shared->spool, m_address) {}
+        : m_stream(std::move(socket)), m_buffer(headerBuffer(shared->limits)), m_shared(std::move(shared)),
+          m_address(std::move(address)), m_account(m_shared->memory, m_shared->spool, m_shared->files, m_address) {}
     ~Session() {
         if (m_counted) m_shared->release(*this);
         if (m_refusal) --m_shared->refusing;
@@ -218,6 +243,7 @@ private:
     void readHeader() {
         waiting(true);
         m_parser.emplace();
+        m_buffer.max_size(std::max(headerBuffer(limits()), m_buffer.size()));
         m_parser->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
         // Checked against the path once the header is in.
         m_parser->body_limit(std::numeric_limits<std::uint64_t>::max());
@@ -232,7 +258,7 @@ private:
 
     void onHeader(beast::error_code ec) {
         if (ec) {
-            if (ec == http::error::header_limit) return refuse(http::status::request_header_fields_too_large, "[ERR_HTTP]", "request header too large");
+            if (ec == http::error::header_limit || ec == http::error::buffer_overflow) return refuse(http::status::request_header_fields_too_large, "[ERR_HTTP]", "request header too large");
             if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
                 ec == asio::error::connection_reset || ec == asio::error::eof)
                 return close();
@@ -266,6 +292,17 @@ private:
             }
         }
         if (m_parser->is_done()) return handle();
+        // A body this client has no room for is refused now, not after reading what fits.
+        if (length && !m_shared->memory.fits(m_address, std::min<std::uint64_t>(*length, limits().spoolAbove))) return busy();
+        if (length && *length > limits().spoolAbove &&
+            (!m_shared->files.fits(m_address, 1) || !m_shared->spool.fits(m_address, *length)))
+            return busy();
+        std::size_t keep = std::max(m_buffer.size(), kBodyBuffer);
+        if (m_buffer.capacity() != keep) {
+            m_buffer.shrink_to_fit();
+            m_buffer.reserve(keep);
+        }
+        m_buffer.max_size(keep);
         m_bodyDeadline = Clock::now() + limits().bodyTimeout;
         auto expect = req[http::field::expect];
         if (beast::iequals(expect, "100-continue")) {
@@ -659,7 +696,7 @@ struct HttpServer::Impl {
         if (shared->admit(session, address, victim)) {
             if (victim) victim->evict();
             session->start();
-        } else if (shared->refusing.fetch_add(1) < 1024) {
+        } else if (shared->refusing.fetch_add(1) < Shared::kMaxRefusing) {
             session->refuseAtOnce();
         } else {
             --shared->refusing; // too many answers under way: just close
@@ -754,6 +791,7 @@ HttpServer::Stats HttpServer::stats() const {
     }
     out.bodyMemory = static_cast<std::size_t>(shared.memory.used());
     out.bodySpooled = shared.spool.used();
+    out.spoolFiles = static_cast<unsigned>(shared.files.used());
     return out;
 }
 

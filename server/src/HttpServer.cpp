@@ -195,8 +195,7 @@ struct Shared {
 namespace {
 
 // A connection's read buffer holds at most a whole header (and what came with it); a body
-// is read through a few KiB, so that a connection that stops sending keeps little of it
-// (a read would otherwise take up to 64 KiB, which 16 000 stalled connections would keep).
+// is read through at most a few KiB, so that a connection that stops sending keeps little.
 std::size_t headerBuffer(const HttpServer::Limits& limits) { return limits.maxHeaderBytes + 4096; }
 constexpr std::size_t kBodyBuffer = 8192;
 
@@ -298,10 +297,7 @@ private:
             (!m_shared->files.fits(m_address, 1) || !m_shared->spool.fits(m_address, *length)))
             return busy();
         std::size_t keep = std::max(m_buffer.size(), kBodyBuffer);
-        if (m_buffer.capacity() != keep) {
-            m_buffer.shrink_to_fit();
-            m_buffer.reserve(keep);
-        }
+        if (m_buffer.capacity() > keep) m_buffer.shrink_to_fit();
         m_buffer.max_size(keep);
         m_bodyDeadline = Clock::now() + limits().bodyTimeout;
         auto expect = req[http::field::expect];
@@ -323,10 +319,14 @@ private:
         if (left <= Clock::duration::zero()) return close();
         m_stream.expires_after(std::min<Clock::duration>(left, limits().bodyIdleTimeout));
         http::async_read_some(m_stream, m_buffer, *m_parser,
-                              [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+                              [self = shared_from_this()](beast::error_code ec, std::size_t read) { self->onBody(ec, read); });
     }
 
-    void onBody(beast::error_code ec) {
+    void onBody(beast::error_code ec, std::size_t read) {
+        // A read takes what fits the buffer: it grows (to kBodyBuffer) only for a client
+        // that fills it, so one that sends slowly keeps a few hundred bytes.
+        if (!ec && read >= m_buffer.capacity() && m_buffer.capacity() < kBodyBuffer)
+            m_buffer.reserve(std::min(kBodyBuffer, std::max<std::size_t>(1024, m_buffer.capacity() * 2)));
         if (ec == http::error::body_limit) {
             if (m_parser->get().body().overBudget) return busy();
             return refuse(http::status::payload_too_large, "[ERR_TOOBIG]", "request too large");

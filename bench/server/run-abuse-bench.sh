@@ -50,7 +50,8 @@ stop_service() { kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/d
 peak_mib() { awk '/^VmHWM:/ { printf "%d", $2 / 1024 }' "/proc/$1/status"; }
 rss_mib() { awk '/^VmRSS:/ { printf "%d", $2 / 1024 }' "/proc/$1/status"; }
 spooled_mib() { # pid folder -> MiB in the service's open temporary files (they have no name)
-  find "/proc/$1/fd" -maxdepth 1 -lname "$2/tmp/*" -exec stat -L -c %s {} + 2>/dev/null |
+  # (A file may close while it is looked at.)
+  { find "/proc/$1/fd" -maxdepth 1 -lname "$2/tmp/*" -exec stat -L -c %s {} + 2>/dev/null || true; } |
     awk '{ s += $1 } END { printf "%d", s / 1048576 }'
 }
 hash_of() { printf 'REZ_Grit_538%s' "$1" | sha256sum | cut -d' ' -f1; }
@@ -120,7 +121,7 @@ attack=$!; pids+=("$attack")
 sleep 10
 "$abuse" requests "$base" "$auth" 30 fresh > "$data/spooled-requests.out" &
 requests=$!; pids+=("$requests")
-spooled_fds="$(ls "/proc/$server_pid/fd" | wc -l)"
+spooled_fds="$(ls "/proc/$server_pid/fd" 2>/dev/null | wc -l)"
 spooled_now="$(spooled_mib "$server_pid" "$data/cap-spooled")"
 wait "$requests" || true
 spooled_attack="$(cat "$data/spooled-requests.out")"

@@ -30,8 +30,16 @@ void PlatformBridge::showPhotoPicker(PhotoPickerDelegate* delegate) {
     getInstance()->bridge().showPhotoPicker();
 }
 
+std::function<bool()>& PlatformBridge::cameraHost() {
+    static std::function<bool()> host;
+    return host;
+}
+
+void PlatformBridge::setCameraHost(std::function<bool()> host) { cameraHost() = std::move(host); }
+
 void PlatformBridge::bringUpCamera(CameraCaptureDelegate* delegate) {
     getInstance()->cameraDelegate = delegate;
+    if (auto& host = cameraHost(); host && host()) return;
     getInstance()->bridge().bringUpCamera();
 }
 

@@ -4,6 +4,7 @@
 #include "bridge/Bridge.h"
 #include "bridge/PBPriceDetails.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ public:
 
     static void showPhotoPicker(PhotoPickerDelegate* delegate);
     static void bringUpCamera(CameraCaptureDelegate* delegate);
+    // A host that takes pictures itself (the desktop's webcam) is asked first, once the delegate
+    // is registered: true when it takes this one and answers through AndroidBridge::deliverPicture.
+    static void setCameraHost(std::function<bool()> host);
     static void showWebviewWithURL(const std::string& url, const std::string& title);
     static void getContacts(ContactRetrieverDelegate* delegate);
     static void sendEmail(EmailSenderDelegate* delegate, const std::string& to, const std::string& subject,
@@ -71,4 +75,5 @@ private:
     PlatformBridge();
     ~PlatformBridge();
     std::unique_ptr<Bridge> m_bridge;
+    static std::function<bool()>& cameraHost();
 };

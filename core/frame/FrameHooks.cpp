@@ -1,6 +1,7 @@
 #include "frame/FrameHooks.h"
 
 #include "bridge/AndroidBridge.h"
+#include "frame/SceneKeys.h"
 #include "frame/SceneManager.h"
 #include "frame/_UIScene.h"
 #include "service/URLConnection.h"
@@ -27,6 +28,7 @@ void FrameHooks::install() {
     presenter.activeScene = []() -> engine::Ref* { return SceneManager::getActiveScene(); };
     URLConnection::setPresenter(std::move(presenter));
 
+    SceneKeys::install();
     setOverlaySceneSource([]() -> engine::Node* { return SceneManager::getActiveScene(); });
     // Decided when the call runs: the scene may change before the bridge's next tick.
     AndroidBridge::setCameraForEventQuery([] {

@@ -20,6 +20,7 @@ const char* sceneTypeName(std::int32_t type) {
     case 17: return "Send_Email_Scene";
     case 18: return "Sent_Photos_Scene";
     case 19: return "Sent_Photos_Pic_Scene";
+    case 20: return "Uploads_Scene";
     case 27: return "PhotobookScene";
     case 28: return "PurchaseScene";
     case 29: return "BillingInfoScene";

@@ -25,6 +25,7 @@ enum SceneType : std::int32_t {
     Send_Email_Scene = 17,
     Sent_Photos_Scene = 18,
     Sent_Photos_Pic_Scene = 19,
+    Uploads_Scene = 20, // built by the home screen's uploads line, not by the navigator
     PhotobookScene_Type = 27,
     PurchaseScene_Type = 28,
     BillingInfoScene_Type = 29,

@@ -68,6 +68,7 @@ _UIScene::_UIScene(SceneType type, int withBackground, int withTitleBar, int wit
             button->setScale(width / texture->getContentSize().width);
             button->setReleasedCallback([this](IButton* b) { backPushed(b); });
             backButton = button.get();
+            markBackButton(backButton);
         }
     }
     alive = true;
@@ -88,6 +89,34 @@ void _UIScene::clearPushed(IButton*) {}
 void _UIScene::nextPushed(IButton*) {}
 void _UIScene::sendPushed(IButton*) {}
 void _UIScene::backPushed(IButton*) { SceneManager::goBackToPreviousScene(); }
+
+void _UIScene::setMainButton(Button* button) { mainButton = button; }
+
+Button* _UIScene::getMainButton() const {
+    Button* button = mainButton.get();
+    return button && button->isEnabled() && button->isVisibleInHierarchy() ? button : nullptr;
+}
+
+void _UIScene::markBackButton(Button* button) {
+    if (button) backButtons.emplace_back(button);
+}
+
+Button* _UIScene::shownBackButton() const {
+    // The one drawn last: a viewer's own back button lies over the title bar's.
+    Button* shown = nullptr;
+    std::function<void(const engine::Node*)> walk = [&](const engine::Node* node) {
+        if (!node->isVisible()) return;
+        const_cast<engine::Node*>(node)->sortAllChildren();
+        const auto& children = node->getChildren();
+        size_t i = 0;
+        for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) walk(children[i].get());
+        for (const auto& marked : backButtons)
+            if (marked.get() == node && marked.get()->isEnabled()) shown = marked.get();
+        for (; i < children.size(); ++i) walk(children[i].get());
+    };
+    walk(this);
+    return shown;
+}
 
 void _UIScene::onEnter() {
     engine::Scene::onEnter();

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Texture;
@@ -71,6 +72,12 @@ public:
                                  const std::string& fontFile, float iconScale);
     // The program from name + ".vsh" and name + ".fsh"; false (logged) when it cannot be built.
     bool applyShader(engine::Node* node, const std::string& name);
+    // What the desktop's keys press (SceneKeys): Return in the last field presses the main
+    // button; Escape presses the topmost back button shown, the title bar's or one marked here.
+    void setMainButton(Button* button);
+    Button* getMainButton() const;
+    void markBackButton(Button* button);
+    Button* shownBackButton() const;
     void displayNetworkRequiredMsg();
     void displayNetworkErrorMsg(const std::string& title);
 
@@ -96,6 +103,8 @@ protected:
     // Every navigation label within its own button, Home's to the right of its icon.
     void fitNavBarLabels(engine::Size buttonSize, float homeTextLeft);
 
+    engine::WeakPtr<Button> mainButton;
+    std::vector<engine::WeakPtr<Button>> backButtons;
     bool withBackgroundFlag = false;
     bool withTitleBarFlag = false;
     bool withBackButtonFlag = false;

@@ -97,6 +97,16 @@ void Button::checkTouchCancelled(Vec2 p) {
     lastTouchPoint = p;
 }
 
+bool Button::click() {
+    if (!enabled || !isVisibleInHierarchy()) return false;
+    engine::RefPtr<Button> protector(this); // a callback may drop it
+    press();
+    if (pressedCallback) pressedCallback(this);
+    unpress();
+    if (releasedCallback) releasedCallback(this);
+    return true;
+}
+
 void Button::press() {
     pressed = true;
     if (pressedColor != kWhite) {

@@ -39,6 +39,9 @@ public:
     void checkTouchCancelled(engine::Vec2 location) override;
     void press() override;
     void unpress() override;
+    // As a tap on it would: pressed, then released. False (nothing done) when it is disabled
+    // or not shown.
+    bool click();
 
     const char* kindName() const override { return "Button"; }
 

@@ -242,6 +242,36 @@ void UIMessageBox::optionClicked(IButton* button) {
     removeMessageBox();
 }
 
+std::string UIMessageBox::getCancelAnswer() const {
+    if (!cancelAnswer.empty() && optionButtons.count(cancelAnswer)) return cancelAnswer;
+    for (const char* option : {"Cancel", "No", "Close"})
+        if (optionButtons.count(option)) return option;
+    return kCloseOption;
+}
+
+void UIMessageBox::answerCancel() {
+    if (removing) return;
+    std::string option = getCancelAnswer();
+    auto found = optionButtons.find(option);
+    Button* button = found != optionButtons.end() ? found->second : closeButton;
+    if (button) button->click();
+}
+
+UIMessageBox* UIMessageBox::topmostOn(Node* scene) {
+    if (!scene) return nullptr;
+    // Boxes sit in their dimmer, a child of the scene; the last drawn is on top. A box hidden
+    // by its answer is still there until the next frame, and still takes the keys meant for it.
+    UIMessageBox* top = nullptr;
+    scene->sortAllChildren();
+    for (const auto& child : scene->getChildren()) {
+        for (const auto& inner : child->getChildren()) {
+            auto* box = dynamic_cast<UIMessageBox*>(inner.get());
+            if (box && (box->removing || (child->isVisible() && box->isVisible()))) top = box;
+        }
+    }
+    return top;
+}
+
 void UIMessageBox::removeMessageBox() {
     if (removing) return;
     removing = true;

@@ -38,6 +38,14 @@ public:
 
     // Released callback of every option and of the close button.
     void optionClicked(IButton* button);
+    // Escape on the desktop: the box answers its cancel option, the one named here or else the
+    // first of "Cancel", "No" and "Close" it shows, or its close button when it shows none.
+    void setCancelAnswer(const std::string& option) { cancelAnswer = option; }
+    std::string getCancelAnswer() const;
+    void answerCancel();
+    // The box drawn on top of `scene` (one closing counts until it is gone), or null.
+    static UIMessageBox* topmostOn(engine::Node* scene);
+    bool isRemoving() const { return removing; }
     // Hides the box at once; it is taken off the scene on the next frame.
     void removeMessageBox();
     void finishMessageBoxRemoval();
@@ -69,5 +77,6 @@ private:
     std::map<std::string, Button*> optionButtons;
     engine::WeakPtr<Button> backgroundDimmer; // the parent
     Button* closeButton = nullptr;
+    std::string cancelAnswer;
     bool removing = false;
 };

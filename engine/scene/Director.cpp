@@ -342,7 +342,7 @@ void Director::handleKey(KeyCode key, KeyModifiers modifiers) {
         auto fields = focusableEditBoxes();
         bool last = !fields.empty() && fields.back() == box.get();
         box->returnPressed();
-        if (last && onKey) onKey(key, modifiers);
+        if (last && onSubmit) onSubmit();
         break;
     }
     case KeyCode::Backspace: box->deleteBackward(); break;
@@ -412,7 +412,9 @@ std::vector<EditBox*> Director::focusableEditBoxes() const {
     };
     std::vector<Found> found;
     std::vector<Node*> stack;
-    if (m_runningScene) stack.push_back(m_runningScene.get());
+    Node* scope = focusScope ? focusScope() : nullptr;
+    if (!scope) scope = m_runningScene.get();
+    if (scope) stack.push_back(scope);
     while (!stack.empty()) {
         Node* node = stack.back();
         stack.pop_back();

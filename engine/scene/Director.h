@@ -109,13 +109,16 @@ public:
     void handleTextInput(const std::string& utf8);
     // The box being edited takes editing keys (arrows, Home, End, Delete, Ctrl+A/C/X/V);
     // Tab and Shift+Tab move the keyboard to the next or previous field in reading order.
-    // Escape closes the keyboard. A key no box takes goes to onKey, and so does Return in
-    // the last field of the screen (after the field has heard it).
+    // Escape closes the keyboard. A key no box takes goes to onKey; Return in the last field
+    // goes to onSubmit after the field has heard it.
     void handleKey(KeyCode key, KeyModifiers modifiers = {});
     std::function<void(KeyCode, KeyModifiers)> onKey;
-    // The running scene's fields that take the keyboard, in reading order: top to bottom,
-    // then left to right.
+    std::function<void()> onSubmit;
+    // The fields that take the keyboard, in reading order (top to bottom, then left to right):
+    // those inside focusScope's node when it names one (a dialog on top), else the running
+    // scene's.
     std::vector<EditBox*> focusableEditBoxes() const;
+    std::function<Node*()> focusScope;
     // Tab: the next (or previous) field after the one being edited, round the ends.
     void focusNextEditBox(bool forward);
 

@@ -41,7 +41,11 @@ bool ScrollView::scrollByWheel(Vec2 delta) {
     m_container->stopActionByTag(kOffsetActionTag);
     // Within the edges: a wheel does not bounce.
     RefPtr<ScrollView> protector(this); // onScroll may remove this view
-    moveContainer(clampOffset(getContentOffset() + delta));
+    Vec2 from = getContentOffset(), to = clampOffset(from + delta);
+    // A turn that reaches an edge passes through the inside first, as a drag does: the owner
+    // hears it scrolling before it hears the edge.
+    if (to != from + delta && clampOffset(from) == from) moveContainer((from + to) * 0.5f);
+    moveContainer(to);
     return true;
 }
 

@@ -376,6 +376,7 @@ const std::map<std::string, AutomationDriver::Command>& AutomationDriver::comman
         {"wheel", &AutomationDriver::cmdWheel},
         {"clipboard", &AutomationDriver::cmdClipboard},
         {"expect-clipboard", &AutomationDriver::cmdClipboard},
+        {"expect-editing", &AutomationDriver::cmdExpectEditing},
     };
     return table;
 }
@@ -500,6 +501,23 @@ std::string AutomationDriver::cmdWheel(const Line& l) {
     director.handleWheel(engine::Vec2(x, y), director.wheelDelta(right, down));
     frame();
     return "";
+}
+
+std::string AutomationDriver::cmdExpectEditing(const Line& l) {
+    const char* usage = "expected: expect-editing \"TEXT\" or expect-editing none";
+    if (!l.argCount(1)) return usage;
+    engine::EditBox* box = Director::getInstance().getFocusedEditBox();
+    auto which = [box] {
+        return "the field with placeholder \"" + box->getPlaceHolder() + "\" and text \"" + box->getText() +
+               "\" is being edited";
+    };
+    if (!l.quoted(1)) {
+        if (l.w[1] != "none") return usage;
+        return box ? which() : "";
+    }
+    if (!box) return "no text field is being edited";
+    std::string text = l.text(1);
+    return box->getPlaceHolder() == text || box->getText() == text ? "" : which();
 }
 
 std::string AutomationDriver::cmdClipboard(const Line& l) {

@@ -74,6 +74,7 @@ private:
     std::string cmdExpectColor(const Line&);
     std::string cmdWheel(const Line&);
     std::string cmdClipboard(const Line&);
+    std::string cmdExpectEditing(const Line&);
 
     std::string drag(engine::Vec2 from, engine::Vec2 to, float seconds);
     std::optional<std::string> findInLog(const std::string& prefix) const;

@@ -1,6 +1,7 @@
 #include "PlatformLayer.h"
 
 #include "DesktopPhotos.h"
+#include "WebcamPreview.h"
 
 #include "bridge/JvmHost.h"
 
@@ -42,7 +43,9 @@ AutomationDriver::DeviceHooks PlatformLayer::driverHooks() {
     auto absolute = [](const std::string& path) { return std::filesystem::absolute(path).string(); };
     hooks.setNextPhoto = [absolute](const std::string& path) -> std::string {
         if (!std::filesystem::is_regular_file(path)) return "no such picture: " + path;
-        return JvmHost::setNextPhoto(absolute(path)) ? "" : "the platform layer did not take the picture";
+        if (!JvmHost::setNextPhoto(absolute(path))) return "the platform layer did not take the picture";
+        WebcamPreview::noteChosenPicture();
+        return "";
     };
     hooks.setContacts = [absolute](const std::string& path) -> std::string {
         if (!std::filesystem::is_regular_file(path)) return "no such address book: " + path;
@@ -60,6 +63,9 @@ AutomationDriver::DeviceHooks PlatformLayer::driverHooks() {
         if (parts.size() != 6) return "a card is six fields separated by |";
         return JvmHost::setCardDetails(parts) ? "" : "the platform layer did not take the card";
     };
-    hooks.awaitPlatform = [](int timeoutMillis) { return JvmHost::awaitIdle(timeoutMillis); };
+    // An open camera preview shows its first frame within the wait, as the platform's work does.
+    hooks.awaitPlatform = [](int timeoutMillis) {
+        return JvmHost::awaitIdle(timeoutMillis) && WebcamPreview::awaitFrame(timeoutMillis);
+    };
     return hooks;
 }

@@ -143,6 +143,21 @@ std::optional<std::string> ServiceCommands::execute(const std::vector<std::strin
         if (file.empty() || !std::filesystem::is_regular_file(file)) return "no such file: " + (quoted(2) ? text(2) : w[2]);
         return send(text(1), readFile(file), true);
     }
+    if (cmd == "queue") {
+        // As the platform leaves a card for the upload queue: the file's bytes under a pending-upload name.
+        if (w.size() != 3 || !quoted(1)) return std::string("expected: queue \"NAME\" FILE");
+        std::string name = text(1);
+        if (name.rfind("PendingUpload_", 0) != 0 || name.find('/') != std::string::npos)
+            return "not a pending-upload file name: " + name;
+        std::string file = quoted(2) ? text(2) : w[2];
+        if (!std::filesystem::is_regular_file(file)) file = engine::FileUtils::getInstance().fullPathForFilename(file);
+        if (file.empty() || !std::filesystem::is_regular_file(file)) return "no such file: " + (quoted(2) ? text(2) : w[2]);
+        std::string bytes = readFile(file);
+        std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+        if (!engine::FileUtils::getInstance().writeDataToFile(data, engine::FileUtils::getInstance().getWritablePath() + name))
+            return "could not write " + name;
+        return std::string();
+    }
     if (cmd == "expect-reply" || cmd == "expect-reply-not") {
         if (w.size() != 2 || !quoted(1)) return "expected: " + cmd + " \"TEXT\"";
         bool found = m_lastReply.find(text(1)) != std::string::npos;

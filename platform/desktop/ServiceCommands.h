@@ -10,6 +10,8 @@
 // what no screen can make yet, or to check what the service stored) and the e-mail outbox.
 //   request "PATH" "BODY"      POST under the service's base address; $AUTH is the session's auth value
 //   upload "PATH" FILE         the file's bytes as the body; PATH carries the parameters
+//   queue "NAME" FILE          leaves the file in the writable folder as the pending upload NAME
+//                              as the platform queues a card
 //   expect-reply "TEXT"        the last reply contains TEXT (expect-reply-not: does not)
 //   keep NAME "KEY"            NAME takes the text of the first "KEY":"..." of the last reply;
 //                              the driver fills in $NAME and ${NAME} before a command runs

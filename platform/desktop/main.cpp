@@ -7,6 +7,7 @@
 #include "HostOptions.h"
 #include "PlatformLayer.h"
 #include "StartupPictures.h"
+#include "WebcamPreview.h"
 
 #include "app/AppDelegate.h"
 #include "frame/SceneManager.h"
@@ -167,6 +168,7 @@ int main(int argc, char** argv) {
     auto& director = engine::Director::getInstance();
     director.onFileDropped = [](const std::string& path) { DesktopPhotos::dropped(path); };
     director.tapProbe = DesktopPointer::takesTapsAt;
+    WebcamPreview::install(options.headless);
     int status = 0;
     if (options.headless) {
         auto context = engine::EglHeadlessContext::create(options.width, options.height, app.contextAttributes());

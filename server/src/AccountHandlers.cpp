@@ -139,15 +139,17 @@ ServiceReply createAccount(Service& service, const ServiceRequest& request, Data
             return Replies::fail("[ERR_TAKEN]", "Username and/or email already taken", 409);
         }
     }
-    db.prepare("INSERT INTO users (uname, email, salt, pwkey, iterations, created) VALUES (?, ?, ?, ?, ?, ?)")
+    std::int64_t userID =
+        db.prepare("INSERT INTO users (uname, email, salt, pwkey, iterations, created) VALUES (?, ?, ?, ?, ?, ?)"
+                   " RETURNING id")
         .bind(1, uname)
         .bind(2, email)
         .bindBlob(3, key.salt.data(), key.salt.size())
         .bindBlob(4, key.key.data(), key.key.size())
         .bind(5, key.iterations)
         .bind(6, Service::now())
-        .run();
-    User user{db.lastInsertId(), uname, email};
+        .insertReturningID();
+    User user{userID, uname, email};
     // Every account sees the demonstration event as a guest.
     db.prepare("INSERT INTO members (event_id, user_id, level, status, joined)"
                " SELECT id, ?, 2, 2, ? FROM events WHERE evt_id = ?")
@@ -186,7 +188,9 @@ ServiceReply resetPassword(Service& service, const ServiceRequest& request, Data
     Accounts::Key key = Accounts::derive(Accounts::appHash(password));
     // Anyone may ask for a reset of any address: the old password and the sessions stay
     // until the mailed password is used, so a reset alone locks nobody out.
-    db.prepare("INSERT OR REPLACE INTO password_resets (user_id, salt, pwkey, iterations, created) VALUES (?, ?, ?, ?, ?)")
+    db.prepare("INSERT INTO password_resets (user_id, salt, pwkey, iterations, created) VALUES (?, ?, ?, ?, ?)"
+               " ON CONFLICT (user_id) DO UPDATE SET salt = excluded.salt, pwkey = excluded.pwkey,"
+               " iterations = excluded.iterations, created = excluded.created")
         .bind(1, id)
         .bindBlob(2, key.salt.data(), key.salt.size())
         .bindBlob(3, key.key.data(), key.key.size())

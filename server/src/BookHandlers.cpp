@@ -45,23 +45,28 @@ ServiceReply submitBookData(Service& service, const ServiceRequest& request, Dat
     if (!pages.isArray() || pages.size() < 2 || pages.size() > static_cast<unsigned>(BookRenderer::maxPages))
         return Replies::badParam("EvtData");
     if (root.isMember("EvtID") && root["EvtID"].asString() != access->event.evtID) return Replies::badParam("EvtData");
-    if (!service.books().hasRoomFor(user->id))
+    // The count of waiting books and the new one in one transaction, so that processes
+    // side by side cannot both take the last place.
+    Transaction tx(db);
+    if (!service.books().hasRoomFor(db, user->id))
         return Replies::fail("[ERR_BUSY]", "Too many photobooks are being made. Please try again in a few minutes.", 429);
     std::string token = Crypto::randomHex(16);
     std::string folder = service.books().folderOf(token);
+    std::int64_t id = 0;
     try {
         FileStore::makeDirectory(folder);
         FileStore::writeAtomic(folder + "/BookPageIndex.txt", "0");
-        db.prepare("INSERT INTO books (token, event_id, user_id, document, state, created) VALUES (?, ?, ?, ?, 'queued', ?)")
-            .bind(1, token).bind(2, access->event.id).bind(3, user->id).bind(4, document).bind(5, Service::now())
-            .run();
+        id = db.prepare("INSERT INTO books (token, event_id, user_id, document, state, created)"
+                        " VALUES (?, ?, ?, ?, 'queued', ?) RETURNING id")
+                 .bind(1, token).bind(2, access->event.id).bind(3, user->id).bind(4, document).bind(5, Service::now())
+                 .insertReturningID();
+        tx.commit();
     } catch (...) {
         // Not committed (a busy database is tried again with a new token): leave no folder.
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
         throw;
     }
-    std::int64_t id = db.lastInsertId();
     service.books().enqueue(id, user->id);
     ServerLog::info("book " + std::to_string(id) + " queued for event " + access->event.evtID);
     JsonWriter w;
@@ -104,6 +109,10 @@ ServiceReply bookFile(Service& service, const ServiceRequest& request, Database&
         w.endArray().endObject();
         return Replies::json(w);
     }
+    // A finished book's state is the database's, whatever the progress file says (its
+    // renderer may have stopped between the two).
+    if (name == "BookPageIndex.txt" && (state == "done" || state == "fail"))
+        return Replies::bytes(state == "done" ? "DONE" : "FAIL", "text/plain");
     std::string contentType;
     if (name == "BookPageIndex.txt") contentType = "text/plain";
     else if (isPageName(name)) contentType = "image/jpeg";

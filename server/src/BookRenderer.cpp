@@ -1,6 +1,7 @@
 #include "BookRenderer.h"
 
 #include "BookPage.h"
+#include "DatabaseError.h"
 #include "Events.h"
 #include "FileStore.h"
 #include "ImageCodec.h"
@@ -12,13 +13,14 @@
 
 #include <json/json.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <sstream>
 
 namespace server {
 
-BookRenderer::BookRenderer(Service& service) : m_service(service) {}
+BookRenderer::BookRenderer(Service& service, bool shared) : m_service(service), m_shared(shared) {}
 
 BookRenderer::~BookRenderer() { stop(); }
 
@@ -34,6 +36,10 @@ void BookRenderer::start() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_thread.joinable()) return;
     m_stopping = false;
+    if (m_shared) {
+        m_thread = std::thread([this] { runShared(); });
+        return;
+    }
     {
         auto db = m_service.pool().borrow();
         Statement st = db->prepare("SELECT id, user_id FROM books WHERE state = 'queued' ORDER BY id");
@@ -60,7 +66,14 @@ void BookRenderer::stop() {
     if (m_thread.joinable()) m_thread.join();
 }
 
-bool BookRenderer::hasRoomFor(std::int64_t userID) {
+bool BookRenderer::hasRoomFor(Database& db, std::int64_t userID) {
+    if (m_shared) {
+        Statement st = db.prepare("SELECT COUNT(*), COUNT(*) FILTER (WHERE user_id = ?) FROM books WHERE state = 'queued'");
+        st.bind(1, userID);
+        if (!st.step()) return false;
+        return st.integer(0) < static_cast<std::int64_t>(maxBooks) &&
+               st.integer(1) < static_cast<std::int64_t>(maxBooksPerUser);
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_count >= maxBooks) return false;
     auto it = m_queues.find(userID);
@@ -68,6 +81,11 @@ bool BookRenderer::hasRoomFor(std::int64_t userID) {
 }
 
 void BookRenderer::enqueue(std::int64_t bookID, std::int64_t userID) {
+    if (m_shared) {
+        // Committed already: this process's thread looks at once, the others at their next look.
+        m_wake.notify_one();
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto& queue = m_queues[userID];
@@ -90,7 +108,18 @@ void BookRenderer::run() {
             m_turns.pop_front();
             book = m_queues[user].front();
         }
-        bool more = renderPage(book);
+        bool more = false;
+        try {
+            auto db = m_service.pool().borrow();
+            std::string folder;
+            Outcome outcome = renderPage(*db, book, folder);
+            more = outcome == Outcome::More;
+            if (outcome == Outcome::Done || outcome == Outcome::Failed)
+                finish(book.id, folder, outcome == Outcome::Done, book.nextPage);
+        } catch (const std::exception& e) {
+            // The database is out of reach: the book stays queued for the next start.
+            ServerLog::error("book " + std::to_string(book.id) + " not rendered: " + e.what());
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping) return; // a book not finished stays queued in the database
         auto it = m_queues.find(user);
@@ -123,20 +152,20 @@ std::optional<std::string> assetFile(Database& db, std::int64_t eventID, const s
 
 } // namespace
 
-bool BookRenderer::renderPage(Book& book) {
-    auto db = m_service.pool().borrow();
+BookRenderer::Outcome BookRenderer::renderPage(Database& database, Book& book, std::string& folder) {
+    Database* db = &database;
     std::string token, document;
     std::int64_t eventID = 0;
     {
         Statement st = db->prepare("SELECT token, document, event_id FROM books WHERE id = ? AND state = 'queued'");
         st.bind(1, book.id);
-        if (!st.step()) return false;
+        if (!st.step()) return Outcome::Gone;
         token = st.text(0);
         document = st.text(1);
         eventID = st.integer(2);
     }
-    if (!isToken(token)) return false;
-    std::string folder = folderOf(token);
+    if (!isToken(token)) return Outcome::Gone;
+    folder = folderOf(token);
     try {
         FileStore::makeDirectory(folder);
         // The document is read again for every page rather than kept, so that books
@@ -149,10 +178,8 @@ bool BookRenderer::renderPage(Book& book) {
         if (!Json::parseFromStream(builder, in, &root, &errors)) throw std::runtime_error("unreadable document");
         const Json::Value& pages = root["Pages"];
         if (!pages.isArray() || pages.size() > static_cast<Json::ArrayIndex>(maxPages)) throw std::runtime_error("bad page list");
-        if (static_cast<Json::ArrayIndex>(book.nextPage) >= pages.size()) {
-            finish(book.id, folder, book.nextPage > 0, book.nextPage);
-            return false;
-        }
+        if (static_cast<Json::ArrayIndex>(book.nextPage) >= pages.size())
+            return book.nextPage > 0 ? Outcome::Done : Outcome::Failed;
         bool hard = root.get("BookType", "").asString() == "kBookType_HardCover";
         int side = hard ? 2550 : 1932; // print heights of a page in pixels
         std::string theme = root.get("Theme", "").asString();
@@ -193,13 +220,89 @@ bool BookRenderer::renderPage(Book& book) {
         FileStore::writeAtomic(folder + name, jpeg);
         book.nextPage = static_cast<int>(i + 1);
         FileStore::writeAtomic(folder + "/BookPageIndex.txt", std::to_string(book.nextPage));
-        if (static_cast<Json::ArrayIndex>(book.nextPage) < pages.size()) return true;
-        finish(book.id, folder, true, book.nextPage);
+        if (static_cast<Json::ArrayIndex>(book.nextPage) < pages.size()) return Outcome::More;
+        return Outcome::Done;
+    } catch (const DatabaseError& e) {
+        // On the shared queue this is no fault of the book: it stays queued for another try.
+        if (m_shared) throw;
+        ServerLog::error("book " + std::to_string(book.id) + " failed: " + e.what());
+        return Outcome::Failed;
     } catch (const std::exception& e) {
         ServerLog::error("book " + std::to_string(book.id) + " failed: " + e.what());
-        finish(book.id, folder, false, book.nextPage);
+        return Outcome::Failed;
     }
-    return false;
+}
+
+void BookRenderer::runShared() {
+    while (true) {
+        bool rendered = false;
+        try {
+            rendered = renderSharedPage();
+        } catch (const std::exception& e) {
+            ServerLog::error("photobook queue: " + std::string(e.what()));
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_stopping) return;
+        // Books queued by other processes are seen within this wait.
+        if (!rendered) m_wake.wait_for(lock, std::chrono::milliseconds(500));
+        if (m_stopping) return;
+    }
+}
+
+bool BookRenderer::renderSharedPage() {
+    auto db = m_service.pool().borrow();
+    struct Rollback {
+        Database& db;
+        bool open = true;
+        ~Rollback() {
+            if (!open) return;
+            try {
+                db.rollback();
+            } catch (...) {
+            }
+        }
+    } guard{*db};
+    // Not a write transaction of the handlers' kind: the row lock alone keeps the other
+    // processes off this book while its page renders.
+    db->exec("BEGIN");
+    Book book;
+    std::int64_t user = 0;
+    {
+        Statement st = db->prepare(
+            "SELECT b.id, b.user_id, b.next_page FROM books b LEFT JOIN render_turns t ON t.user_id = b.user_id"
+            " WHERE b.state = 'queued' ORDER BY COALESCE(t.turn, 0), b.id LIMIT 1 FOR UPDATE OF b SKIP LOCKED");
+        if (!st.step()) {
+            guard.open = false;
+            db->rollback();
+            return false;
+        }
+        book.id = st.integer(0);
+        user = st.integer(1);
+        book.nextPage = static_cast<int>(st.integer(2));
+    }
+    std::string folder;
+    Outcome outcome = renderPage(*db, book, folder);
+    if (outcome == Outcome::Gone) {
+        db->prepare("UPDATE books SET state = 'fail' WHERE id = ?").bind(1, book.id).run();
+    } else if (outcome == Outcome::More) {
+        db->prepare("UPDATE books SET next_page = ? WHERE id = ?").bind(1, book.nextPage).bind(2, book.id).run();
+    } else {
+        db->prepare("UPDATE books SET state = ?, pages = ?, next_page = ? WHERE id = ?")
+            .bind(1, outcome == Outcome::Done ? "done" : "fail").bind(2, book.nextPage).bind(3, book.nextPage)
+            .bind(4, book.id).run();
+    }
+    db->prepare("INSERT INTO render_turns (user_id, turn) VALUES (?, nextval('render_turn'))"
+                " ON CONFLICT (user_id) DO UPDATE SET turn = excluded.turn")
+        .bind(1, user).run();
+    guard.open = false;
+    db->commit();
+    db->noteCommittedWrite();
+    if (outcome == Outcome::Done || outcome == Outcome::Failed) {
+        if (!folder.empty())
+            FileStore::writeAtomic(folder + "/BookPageIndex.txt", outcome == Outcome::Done ? "DONE" : "FAIL");
+        ServerLog::info("book " + std::to_string(book.id) + (outcome == Outcome::Done ? " rendered" : " failed"));
+    }
+    return true;
 }
 
 void BookRenderer::finish(std::int64_t bookID, const std::string& folder, bool ok, int done) {

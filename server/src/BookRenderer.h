@@ -2,6 +2,8 @@
 
 #include <condition_variable>
 #include <cstdint>
+
+#include "Database.h"
 #include <deque>
 #include <map>
 #include <mutex>
@@ -20,15 +22,23 @@ class Service;
 // The queue is fair between users: the thread renders one page of one user's book, then
 // one page for the next user with a book waiting, so a long book does not hold up a
 // short one. Each user may have a few books waiting, and the whole queue is bounded.
+//
+// On SQLite the queue is kept in this process (the only one on its database). On
+// PostgreSQL it is the books table itself, shared by every process: each page is one job,
+// taken with FOR UPDATE SKIP LOCKED in a transaction that stays open while the page
+// renders, the user served longest ago first (render_turns). A process that dies drops
+// its connection, which releases the book to the next process at its last finished page.
 class BookRenderer {
 public:
-    explicit BookRenderer(Service& service);
+    // shared: the queue lives in the database (PostgreSQL).
+    BookRenderer(Service& service, bool shared);
     ~BookRenderer();
 
     void start();
     void stop();
-    // Whether the user may queue another book now.
-    bool hasRoomFor(std::int64_t userID);
+    // Whether the user may queue another book now; call inside the write transaction that
+    // inserts it.
+    bool hasRoomFor(Database& db, std::int64_t userID);
     void enqueue(std::int64_t bookID, std::int64_t userID);
 
     static bool isToken(const std::string& token);
@@ -42,12 +52,18 @@ private:
         std::int64_t id = 0;
         int nextPage = 0; // pages done so far
     };
+    enum class Outcome { More, Done, Failed, Gone };
     void run();
-    // Renders the book's next page; false when the book is finished (or gone).
-    bool renderPage(Book& book);
+    void runShared();
+    // Takes one page of the user served longest ago from the shared queue and renders it;
+    // false when there was none to take.
+    bool renderSharedPage();
+    // Renders the book's next page (book.nextPage counts the pages done).
+    Outcome renderPage(Database& db, Book& book, std::string& folder);
     void finish(std::int64_t bookID, const std::string& folder, bool ok, int done);
 
     Service& m_service;
+    bool m_shared;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::map<std::int64_t, std::deque<Book>> m_queues; // by user

@@ -2,41 +2,54 @@
 
 #include "Statement.h"
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace server {
 
-// One SQLite connection (WAL, foreign keys, busy timeout) with a cache of prepared
-// statements keyed by their SQL text.
+// One connection to the service's database. Two backends implement it: SQLite (one file in
+// the data folder, the embedded default) and PostgreSQL (shared by several service processes).
+// Handlers write SQL both understand: "?" placeholders, ON CONFLICT, RETURNING.
 class Database {
 public:
-    explicit Database(const std::string& path);
-    ~Database();
+    enum class Kind { SQLite, PostgreSQL };
+    virtual ~Database() = default;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    Statement prepare(const std::string& sql);
-    // Grows after every committed write of any connection in this process (taken after
-    // the commit, so a reader that saw an older value may not trust what it read).
-    static std::uint64_t writeGeneration();
-    static void noteCommittedWrite();
-    void exec(const std::string& sql);
-    std::int64_t lastInsertId() const;
-    sqlite3* handle() const { return m_db; }
+    virtual Kind kind() const = 0;
+    // Prepared once per connection and cached by SQL text.
+    virtual Statement prepare(const std::string& sql) = 0;
+    // Runs SQL text without parameters (may hold several statements).
+    virtual void exec(const std::string& sql) = 0;
+    // A write transaction that no other writer runs beside (SQLite: BEGIN IMMEDIATE;
+    // PostgreSQL: a transaction-wide advisory lock), so a read followed by a write inside it
+    // sees no one else's change in between, in every process.
+    virtual void beginWrite() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    // Grows after every committed write of any connection (taken after the commit, so a
+    // reader that saw an older value may not trust what it read). SQLite: this process's
+    // writes (it is the only writer of its file); PostgreSQL: every process's.
+    virtual std::uint64_t writeGeneration() = 0;
+    virtual void noteCommittedWrite() = 0;
+    // A generation this connection read along with something else (PostgreSQL: with the
+    // session, saving a round trip); writeGeneration() answers it until this connection
+    // writes or goes back to its pool.
+    virtual void rememberGeneration(std::uint64_t) {}
+    virtual void forgetGeneration() {}
+    // False once the connection is lost; the pool then drops it.
+    virtual bool usable() const { return true; }
 
-private:
-    sqlite3* m_db = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> m_cache;
+protected:
+    Database() = default;
 };
 
-// A scoped write transaction (BEGIN IMMEDIATE, so concurrent writers queue up front
-// instead of failing half-way). Rolls back unless commit() was called.
+// A scoped write transaction (see Database::beginWrite). Rolls back unless commit() was called.
 class Transaction {
 public:
     explicit Transaction(Database& db);
@@ -51,7 +64,8 @@ private:
 // Connections shared by the request threads; each request borrows one.
 class DatabasePool {
 public:
-    explicit DatabasePool(std::string path);
+    using Factory = std::function<std::unique_ptr<Database>()>;
+    explicit DatabasePool(Factory factory);
     ~DatabasePool();
 
     class Lease {
@@ -72,9 +86,14 @@ public:
 
 private:
     void giveBack(std::unique_ptr<Database> db);
-    std::string m_path;
+    Factory m_factory;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<Database>> m_idle;
 };
+
+// Opens the database a service runs on: a "postgresql://" or "postgres://" address opens
+// PostgreSQL, anything else is the path of a SQLite file.
+std::unique_ptr<Database> openDatabase(const std::string& location);
+bool isPostgresLocation(const std::string& location);
 
 } // namespace server

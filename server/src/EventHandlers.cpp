@@ -36,7 +36,7 @@ ServiceReply getEventList(Service& service, const ServiceRequest& request, Datab
     JsonWriter w;
     if (evtID.empty() || evtID == "0") {
         // The list is the busiest request; it is served from the cache until anything changes.
-        std::uint64_t generation = Database::writeGeneration();
+        std::uint64_t generation = db.writeGeneration();
         if (auto cached = service.eventLists().find(user->id, generation)) {
             ServiceReply reply;
             reply.body = std::move(*cached);
@@ -105,13 +105,12 @@ ServiceReply insertNewEvent(Service& service, const ServiceRequest& request, Dat
     Transaction tx(db);
     e.evtID = Events::newEventID(db);
     e.shortCode = Events::newShortCode(db);
-    db.prepare("INSERT INTO events (evt_id, short_code, name, descr, loc, start_time, type, theme, pic_url, creator_id, created)"
-               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+    e.id = db.prepare("INSERT INTO events (evt_id, short_code, name, descr, loc, start_time, type, theme, pic_url,"
+                      " creator_id, created) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id")
         .bind(1, e.evtID).bind(2, e.shortCode).bind(3, e.name).bind(4, e.descr).bind(5, e.loc)
         .bind(6, e.startTime).bind(7, e.type).bind(8, e.theme).bind(9, picURL).bind(10, user->id)
         .bind(11, Service::now())
-        .run();
-    e.id = db.lastInsertId();
+        .insertReturningID();
     db.prepare("INSERT INTO members (event_id, user_id, level, status, joined) VALUES (?, ?, 5, 0, ?)")
         .bind(1, e.id).bind(2, user->id).bind(3, Service::now()).run();
     tx.commit();

@@ -38,12 +38,14 @@ std::string parentOf(const std::string& path) {
 
 } // namespace
 
-FileStore::FileStore(std::string dataDir)
-    : m_dataDir(std::move(dataDir)), m_filesDir(m_dataDir + "/files"), m_tmpDir(m_dataDir + "/tmp") {
+FileStore::FileStore(std::string root, const std::string& localDir, bool exclusive)
+    : m_dataDir(std::move(root)), m_filesDir(m_dataDir + "/files"), m_tmpDir(localDir + "/tmp") {
     makeDirectory(m_dataDir);
+    makeDirectory(localDir);
     // One service per folder: a second one's start-up (migrations, seeding, the sweep of unreferenced
     // files) would run over the first one's work. The lock goes with the process, however it ends.
-    const std::string lockPath = m_dataDir + "/service.lock";
+    // Processes sharing their files on one database each lock their own folder instead.
+    const std::string lockPath = (exclusive ? m_dataDir : localDir) + "/service.lock";
     m_lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_lockFd < 0) throw StorageError("cannot open " + lockPath + ": " + std::strerror(errno));
     if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
@@ -165,14 +167,20 @@ void FileStore::remove(const std::string& name) const {
     ::unlink((m_filesDir + "/" + name).c_str());
 }
 
-void FileStore::removeOrphans(const std::set<std::string>& referenced) const {
+void FileStore::removeOrphans(const std::set<std::string>& referenced, std::chrono::seconds minimumAge) const {
     std::error_code ec;
     int removed = 0;
+    auto oldest = std::filesystem::file_time_type::clock::now() - minimumAge;
     for (const auto& dir : {m_filesDir, m_tmpDir}) {
         for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
              it.increment(ec)) {
             std::string name = it->path().filename().string();
             if (dir == m_filesDir && isStoredName(name) && referenced.count(name)) continue;
+            if (dir == m_filesDir && minimumAge.count() > 0) {
+                std::error_code timeError;
+                auto written = std::filesystem::last_write_time(it->path(), timeError);
+                if (timeError || written > oldest) continue;
+            }
             std::filesystem::remove(it->path(), ec);
             ++removed;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,7 +14,11 @@ namespace server {
 class FileStore {
 public:
     // Takes the folder's lock for its lifetime; throws StorageError when another service holds it.
-    explicit FileStore(std::string dataDir);
+    explicit FileStore(std::string dataDir) : FileStore(dataDir, dataDir, true) {}
+    // Files under root, temporary files under localDir/tmp. exclusive: root belongs to this
+    // process alone (locked); otherwise several processes share root (on one database) and
+    // only localDir is locked.
+    FileStore(std::string root, const std::string& localDir, bool exclusive);
     ~FileStore();
     FileStore(const FileStore&) = delete;
     FileStore& operator=(const FileStore&) = delete;
@@ -30,8 +35,10 @@ public:
     std::optional<std::string> pathOf(const std::string& name) const;
     void remove(const std::string& name) const;
     // Removes stored files that no committed row refers to (left by a crash between the
-    // file write and the commit) and temporary files.
-    void removeOrphans(const std::set<std::string>& referenced) const;
+    // file write and the commit) and temporary files; in files/ only those older than
+    // minimumAge (other processes' uploads may be about to commit).
+    void removeOrphans(const std::set<std::string>& referenced,
+                       std::chrono::seconds minimumAge = std::chrono::seconds(0)) const;
 
     static bool isStoredName(std::string_view name);
     // Writes a file at an absolute path inside the data folder, atomically and durably.

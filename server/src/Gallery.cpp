@@ -131,7 +131,7 @@ std::int64_t Gallery::newest(Database& db, std::int64_t eventID, char kind) {
 Gallery::Counts Gallery::counts(Database& db, std::int64_t eventID) {
     static std::mutex mutex;
     static std::unordered_map<std::int64_t, std::pair<std::uint64_t, Counts>> kept;
-    std::uint64_t generation = Database::writeGeneration();
+    std::uint64_t generation = db.writeGeneration();
     {
         std::lock_guard<std::mutex> lock(mutex);
         auto it = kept.find(eventID);

@@ -60,6 +60,18 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 
 } // namespace
 
+std::optional<std::string> HttpServer::forwardedClient(std::string_view header) {
+    auto comma = header.rfind(',');
+    std::string_view last = comma == std::string_view::npos ? header : header.substr(comma + 1);
+    while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+    while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+    if (last.empty() || last.size() > 64) return std::nullopt;
+    beast::error_code ec;
+    auto address = asio::ip::make_address(std::string(last), ec);
+    if (ec) return std::nullopt;
+    return address.to_string();
+}
+
 std::string HttpServer::decodePercent(std::string_view text, bool plusIsSpace) {
     std::string out;
     out.reserve(text.size());
@@ -174,6 +186,10 @@ struct Shared {
     unsigned offloaded = 0;
     std::set<WorkPool*> pools;
 
+    bool isTrusted(const std::string& address) const {
+        return std::find(limits.trustedProxies.begin(), limits.trustedProxies.end(), address) !=
+               limits.trustedProxies.end();
+    }
     unsigned shareOf(std::size_t addressCount) const {
         unsigned fair = static_cast<unsigned>(static_cast<std::uint64_t>(limits.maxConnections) * 7 / 8 / std::max<std::size_t>(1, addressCount));
         return std::min(limits.maxConnectionsPerAddress, std::max(limits.minConnectionsPerAddress, fair));
@@ -342,6 +358,12 @@ private:
         request.method = std::string(req.method_string());
         request.path = m_path;
         request.remoteAddress = m_address;
+        if (m_shared->isTrusted(m_address)) {
+            auto forwarded = req.find("X-Forwarded-For");
+            if (forwarded != req.end()) {
+                if (auto client = HttpServer::forwardedClient(std::string_view(forwarded->value().data(), forwarded->value().size()))) request.remoteAddress = *client;
+            }
+        }
         auto type = req[http::field::content_type];
         request.contentType = std::string(type);
         // The app posts its parameter text without a content type; uploads say octet-stream.
@@ -623,7 +645,7 @@ bool Shared::admit(const std::shared_ptr<Session>& session, const std::string& a
         ++refused;
         return false;
     };
-    if (a.count >= shareOf(addresses.size())) {
+    if (a.count >= shareOf(addresses.size()) && !isTrusted(address)) {
         // At its share: the address's own oldest idle or slow connection makes room.
         victim = oldestWaiting(a);
         if (!victim) return giveUp();

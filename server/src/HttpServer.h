@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -54,6 +55,10 @@ public:
         // Seconds a 503 asks the client to wait.
         unsigned retryAfter = 5;
         unsigned threads = 0; // 0: one per processor (at least 2, at most 16)
+        // Peers (proxies in front of several service processes) whose X-Forwarded-For
+        // names the client: its last address is taken as the client's. Their own
+        // connections count only towards maxConnections, not an address's share.
+        std::vector<std::string> trustedProxies;
     };
 
     struct Hooks {
@@ -96,6 +101,9 @@ public:
     // "a=1&b=%20x+y" into (name, value) pairs in order; "+" is a space.
     static void parseQuery(std::string_view text, std::vector<std::pair<std::string, std::string>>& out);
     static std::string decodePercent(std::string_view text, bool plusIsSpace);
+    // The client a trusted proxy forwarded for: the last entry of X-Forwarded-For (the one
+    // the proxy itself added; earlier ones are the client's own word), if it is an address.
+    static std::optional<std::string> forwardedClient(std::string_view header);
 
 private:
     struct Impl;

@@ -334,9 +334,9 @@ ServiceReply getMemoList(Service& service, const ServiceRequest& request, Databa
     bool received = target == Target::Inbox;
     Statement st = db.prepare(
         received ? "SELECT u.uname, COUNT(*) FROM memos m JOIN users u ON u.id = m.sender_id"
-                   " WHERE m.recipient_id = ? AND m.recipient_deleted = 0 GROUP BY m.sender_id ORDER BY u.uname"
+                   " WHERE m.recipient_id = ? AND m.recipient_deleted = 0 GROUP BY u.id, u.uname ORDER BY u.uname"
                  : "SELECT u.uname, COUNT(*) FROM memos m JOIN users u ON u.id = m.recipient_id"
-                   " WHERE m.sender_id = ? AND m.sender_deleted = 0 GROUP BY m.recipient_id ORDER BY u.uname");
+                   " WHERE m.sender_id = ? AND m.sender_deleted = 0 GROUP BY u.id, u.uname ORDER BY u.uname");
     st.bind(1, user->id);
     std::int64_t total = 0;
     JsonWriter people;

@@ -120,12 +120,14 @@ ServiceReply acceptInvite(Service& service, const ServiceRequest& request, Datab
         if (decline) {
             // A declined event is kept off the user's list (state -1, level 0) unless
             // the user already belongs to it.
-            db.prepare("INSERT OR IGNORE INTO members (event_id, user_id, level, status, joined) VALUES (?, ?, 0, -1, ?)")
+            db.prepare("INSERT INTO members (event_id, user_id, level, status, joined) VALUES (?, ?, 0, -1, ?)"
+                       " ON CONFLICT DO NOTHING")
                 .bind(1, invite->eventID).bind(2, user->id).bind(3, Service::now()).run();
         } else {
             db.prepare("INSERT INTO members (event_id, user_id, level, status, joined) VALUES (?, ?, ?, 2, ?)"
-                       " ON CONFLICT (user_id, event_id) DO UPDATE SET level = MAX(level, excluded.level),"
-                       " status = CASE WHEN status = 0 THEN 0 ELSE 2 END")
+                       " ON CONFLICT (user_id, event_id) DO UPDATE SET level = CASE WHEN excluded.level > members.level"
+                       " THEN excluded.level ELSE members.level END,"
+                       " status = CASE WHEN members.status = 0 THEN 0 ELSE 2 END")
                 .bind(1, invite->eventID).bind(2, user->id).bind(3, invite->level).bind(4, Service::now()).run();
         }
     }
@@ -286,7 +288,7 @@ ServiceReply optOutHandler(Service& service, const ServiceRequest& request, Data
         if (!user) return Replies::badAuth();
         email = user->email;
     }
-    db.prepare("INSERT OR IGNORE INTO optouts (email, created) VALUES (?, ?)").bind(1, email).bind(2, Service::now()).run();
+    db.prepare("INSERT INTO optouts (email, created) VALUES (?, ?) ON CONFLICT DO NOTHING").bind(1, email).bind(2, Service::now()).run();
     return Replies::ok();
 }
 

@@ -67,7 +67,7 @@ ServiceReply invitePage(Service&, const ServiceRequest& request, Database& db) {
     }
 
     if (request.method == "POST" && request.get("action") == "optout") {
-        db.prepare("INSERT OR IGNORE INTO optouts (email, created) VALUES (?, ?)").bind(1, email).bind(2, Service::now()).run();
+        db.prepare("INSERT INTO optouts (email, created) VALUES (?, ?) ON CONFLICT DO NOTHING").bind(1, email).bind(2, Service::now()).run();
         return Replies::html(200, page("Unsubscribed", "<p>" + PageHandlers::escapeHtml(email) +
                                                            " will receive no more invitation e-mails from Zedezada.</p>"));
     }

@@ -176,7 +176,9 @@ CREATE TABLE gallery_shares (
 CREATE INDEX event_images_shown ON event_images(event_id, kind, deleted, disp_order, idx);
 )SQL";
 
-void seed(Database& db) {
+} // namespace
+
+void Schema::seed(Database& db) {
     const char* types[] = {"Birthday", "Wedding", "Memorial", "Anniversary", "Graduation",
                            "Party", "Holiday", "Reunion", "Other"};
     int code = 1;
@@ -198,9 +200,8 @@ void seed(Database& db) {
         .run();
 }
 
-} // namespace
-
 void Schema::migrate(Database& db) {
+    if (db.kind() == Database::Kind::PostgreSQL) return migratePostgres(db);
     int current = 0;
     {
         Statement st = db.prepare("PRAGMA user_version");

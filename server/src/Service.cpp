@@ -14,6 +14,7 @@
 #include "PrintPartner.h"
 #include "Replies.h"
 #include "Schema.h"
+#include "SharedThrottle.h"
 #include "ServerLog.h"
 #include "Validate.h"
 
@@ -30,20 +31,55 @@ namespace server {
 namespace {
 constexpr std::int64_t kSessionLifetime = 30LL * 24 * 3600;
 constexpr int kBusyRetries = 5;
+constexpr long long kStartupLock = 0x5a45445a0002LL;
 }
 
-Service::Service(const std::string& dataDir, const std::string& preparedCardFolder) : m_pool(dataDir + "/service.db"), m_files(dataDir) {
+namespace {
+
+std::string databaseOf(const Service::Options& options) {
+    return options.database.empty() ? options.dataDir + "/service.db" : options.database;
+}
+
+} // namespace
+
+Service::Service(const std::string& dataDir, const std::string& preparedCardFolder)
+    : Service(Options{dataDir, {}, {}, preparedCardFolder}) {}
+
+Service::Service(Options options)
+    : m_options(std::move(options)), m_shared(isPostgresLocation(databaseOf(m_options))),
+      m_pool([location = databaseOf(m_options)] { return openDatabase(location); }),
+      m_files(m_options.filesDir.empty() ? m_options.dataDir : m_options.filesDir, m_options.dataDir,
+              !m_shared || m_options.filesDir.empty()) {
     {
         auto db = m_pool.borrow();
+        // Processes starting side by side on one PostgreSQL take turns here, so that the
+        // schema is migrated and the demonstration content made once.
+        if (m_shared) db->exec("SELECT pg_advisory_lock(" + std::to_string(kStartupLock) + ")");
         Schema::migrate(*db);
-        DemoContent::seed(*db, m_files, preparedCardFolder);
+        DemoContent::seed(*db, m_files, m_options.preparedCardFolder);
         std::set<std::string> referenced;
         for (const char* sql : {"SELECT file FROM event_images", "SELECT file FROM memos"}) {
             Statement st = db->prepare(sql);
             while (st.step()) referenced.insert(st.text(0));
         }
-        m_files.removeOrphans(referenced);
+        // Beside other processes a file without its row may be an upload about to commit:
+        // only old ones are left over from a crash.
+        m_files.removeOrphans(referenced, m_shared ? std::chrono::hours(1) : std::chrono::seconds(0));
         db->prepare("DELETE FROM sessions WHERE created < ?").bind(1, now() - kSessionLifetime).run();
+        if (m_shared) {
+            forgetSharedGuards(*db, std::chrono::hours(24 * 31));
+            db->exec("SELECT pg_advisory_unlock(" + std::to_string(kStartupLock) + ")");
+        }
+    }
+    if (m_shared) {
+        // Limits that must hold across processes live in the database.
+        m_guards.accountClientLogins = std::make_unique<SharedBackOff>(m_pool, "login-account-client", 5, std::chrono::seconds(300), std::chrono::seconds(900));
+        m_guards.clientLogins = std::make_unique<SharedBackOff>(m_pool, "login-client", 20, std::chrono::seconds(300), std::chrono::seconds(900));
+        m_guards.accountFailures = std::make_unique<SharedBackOff>(m_pool, "login-account", 5, std::chrono::seconds(300), std::chrono::seconds(900));
+        m_guards.knownClients = std::make_unique<SharedRecentKeys>(m_pool, "known-client", std::chrono::hours(24 * 30));
+        m_guards.accountResets = std::make_unique<SharedRateLimit>(m_pool, "reset-account", 3, std::chrono::seconds(3600));
+        m_guards.clientResets = std::make_unique<SharedRateLimit>(m_pool, "reset-client", 10, std::chrono::seconds(3600));
+        m_guards.clientRegistrations = std::make_unique<SharedRateLimit>(m_pool, "register-client", 20, std::chrono::seconds(3600));
     }
     // A quarter of the processors each, so that cheap requests keep the rest.
     unsigned slowThreads = std::clamp(std::thread::hardware_concurrency() / 4, 2u, 8u);
@@ -51,7 +87,7 @@ Service::Service(const std::string& dataDir, const std::string& preparedCardFold
         "zz-hash", slowThreads, slowThreads, [this](const std::string& key) { return hashSpacing(key); }, 8192});
     // One client's uploads take at most two of the decoding threads.
     m_decodePool = std::make_unique<WorkPool>(WorkPool::Options{"zz-decode", slowThreads, 2, nullptr, 8192});
-    m_books = std::make_unique<BookRenderer>(*this);
+    m_books = std::make_unique<BookRenderer>(*this, m_shared);
     AccountHandlers::install(*this);
     EventHandlers::install(*this);
     ImageHandlers::install(*this);
@@ -120,7 +156,8 @@ std::size_t Service::parameterLimit(const std::string& name) const {
 }
 
 // Checks every parameter before any handler sees it: a bounded count, each value within
-// its cap, and all of it well-formed UTF-8 (other users' apps parse what is stored).
+// its cap, and all of it well-formed UTF-8 without U+0000 (other users' apps parse what is
+// stored).
 std::optional<ServiceReply> Service::checkParameters(const ServiceRequest& request) const {
     // The print partner's client reads real statuses; the app's reads the error object.
     int status = request.path.rfind("svcs/print/", 0) == 0 ? 400 : 200;
@@ -130,6 +167,8 @@ std::optional<ServiceReply> Service::checkParameters(const ServiceRequest& reque
         if (!Validate::isUtf8(p.first)) return refuse("a parameter name is not UTF-8 text");
         if (p.second.size() > parameterLimit(p.first)) return refuse("parameter too long: " + p.first);
         if (!Validate::isUtf8(p.second)) return refuse("parameter is not UTF-8 text: " + p.first);
+        // No stored text holds U+0000: PostgreSQL's text cannot, and the apps reading it stop there.
+        if (p.second.find('\0') != std::string::npos) return refuse("parameter holds a NUL character: " + p.first);
     }
     return std::nullopt;
 }
@@ -183,7 +222,18 @@ std::optional<User> Service::authenticate(Database& db, const ServiceRequest& re
     if (!Validate::isHex(auth, 64)) return std::nullopt;
     // Only a digest of the auth value is stored, so the database alone opens no session.
     std::string digest = Crypto::sha256Hex(Validate::lower(auth));
-    std::uint64_t generation = Database::writeGeneration();
+    // On PostgreSQL reading the write generation costs as much as the session itself.
+    // The write generation comes along for the caches the handler may look at.
+    if (m_shared) {
+        Statement st = db.prepare(
+            "SELECT u.id, u.uname, u.email, s.created, (SELECT last_value FROM write_generation)"
+            " FROM sessions s JOIN users u ON u.id = s.user_id WHERE s.token_hash = ?");
+        st.bind(1, digest);
+        if (!st.step() || st.integer(3) < now() - kSessionLifetime) return std::nullopt;
+        db.rememberGeneration(static_cast<std::uint64_t>(st.integer(4)));
+        return User{st.integer(0), st.text(1), st.text(2)};
+    }
+    std::uint64_t generation = db.writeGeneration();
     {
         std::shared_lock<std::shared_mutex> lock(m_sessionMutex);
         auto it = m_sessions.find(digest);

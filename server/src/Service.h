@@ -39,6 +39,19 @@ public:
     };
     using Handler = std::function<ServiceReply(Service&, const ServiceRequest&, Database&)>;
 
+    struct Options {
+        // This process's own folder: the SQLite database (when no other is given), the
+        // spooled request bodies, and the stored files unless filesDir says otherwise.
+        std::string dataDir;
+        // "" for dataDir/service.db, or a "postgresql://" address that several processes share.
+        std::string database;
+        // Where pictures, book pages, thumbnails and mails live ("" for dataDir). With
+        // PostgreSQL every process on the database is given the same folder.
+        std::string filesDir;
+        // The demonstration cards made at build time ("" or missing: drawn).
+        std::string preparedCardFolder;
+    };
+    explicit Service(Options options);
     // preparedCardFolder: the demonstration cards made at build time ("" or missing: drawn).
     explicit Service(const std::string& dataDir, const std::string& preparedCardFolder = {});
     ~Service();
@@ -83,6 +96,8 @@ public:
     std::chrono::steady_clock::duration hashSpacing(const std::string& account);
 
     DatabasePool& pool() { return m_pool; }
+    // Whether the database is shared with other service processes (PostgreSQL).
+    bool sharedDatabase() const { return m_shared; }
     FileStore& files() { return m_files; }
     BookRenderer& books() { return *m_books; }
     ReplyCache& eventLists() { return m_eventLists; }
@@ -95,6 +110,7 @@ public:
     // login holds back that client (for every account) and that client with that account;
     // a client that has not failed is never held back. Every client's failures against an
     // account slow down its password checks instead (see hashSpacing).
+    // Kept in this process on SQLite and in the database on PostgreSQL (see Service.cpp).
     struct Guards {
         std::unique_ptr<BackOff> accountClientLogins = std::make_unique<MemoryBackOff>(5, std::chrono::seconds(300), std::chrono::seconds(900));
         std::unique_ptr<BackOff> clientLogins = std::make_unique<MemoryBackOff>(20, std::chrono::seconds(300), std::chrono::seconds(900));
@@ -116,6 +132,8 @@ private:
     std::optional<ServiceReply> checkParameters(const ServiceRequest& request) const;
 
     Urls m_urls;
+    Options m_options;
+    bool m_shared;
     DatabasePool m_pool;
     FileStore m_files;
     std::map<std::string, Handler> m_routes;

@@ -14,6 +14,9 @@ struct ServiceHost::Impl {
     std::unique_ptr<HttpServer> http;
     HttpServer::Limits limits;
     std::string preparedCardFolder;
+    std::string database;
+    std::string filesFolder;
+    std::string publicAddress;
     int port = 0;
     std::string host;
     mutable std::mutex mutex;
@@ -31,10 +34,24 @@ void ServiceHost::setMaxConnections(unsigned count) { m_impl->limits.maxConnecti
 
 void ServiceHost::setPreparedCardFolder(const std::string& folder) { m_impl->preparedCardFolder = folder; }
 
+void ServiceHost::setDatabase(const std::string& location) { m_impl->database = location; }
+
+void ServiceHost::setFilesFolder(const std::string& folder) { m_impl->filesFolder = folder; }
+
+void ServiceHost::setPublicAddress(const std::string& address) {
+    m_impl->publicAddress = address;
+    while (!m_impl->publicAddress.empty() && m_impl->publicAddress.back() == '/') m_impl->publicAddress.pop_back();
+}
+
+void ServiceHost::setTrustedProxies(std::vector<std::string> addresses) {
+    m_impl->limits.trustedProxies = std::move(addresses);
+}
+
 std::string ServiceHost::start(const std::string& host, int port, const std::string& dataDir) {
     stop();
     try {
-        m_impl->service = std::make_unique<Service>(dataDir, m_impl->preparedCardFolder);
+        m_impl->service = std::make_unique<Service>(
+            Service::Options{dataDir, m_impl->database, m_impl->filesFolder, m_impl->preparedCardFolder});
     } catch (const std::exception& e) {
         ServerLog::error(std::string("cannot open the data folder: ") + e.what());
         return std::string();
@@ -59,7 +76,8 @@ std::string ServiceHost::start(const std::string& host, int port, const std::str
     m_impl->host = host;
     std::string hostPart = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     if (host == "0.0.0.0") hostPart = "127.0.0.1";
-    std::string root = "http://" + hostPart + ":" + std::to_string(bound) + "/mem/";
+    std::string root = m_impl->publicAddress.empty() ? "http://" + hostPart + ":" + std::to_string(bound) + "/mem/"
+                                                     : m_impl->publicAddress + "/mem/";
     m_impl->service->setUrls({root + "svcs/", root, root + "pics/"});
     m_impl->service->startBackgroundWork();
     // Listening already: a request sent as soon as start() returns waits in the backlog.

@@ -53,6 +53,7 @@ LoginScene::LoginScene() : _UIScene(Login_Scene, 1, 0, 0) {
     auto login = newButton(middleLayer.get(), Vec2(0.5f * W, 0.41f * H), buttonSize,
                            [this](IButton* b) { LoginPressed(b); });
     login->setLabel("Login", kButtonFontSize * H, kWhite, kFont);
+    setMainButton(login.get());
     int border = static_cast<int>(0.003f * H);
     auto create =
         Button::create(middleLayer.get(), Vec2(0.5f * W, 0.15f * H), buttonSize, Color4B(255, 255, 255, 37),

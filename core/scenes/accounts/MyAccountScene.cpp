@@ -79,6 +79,7 @@ MyAccountScene::MyAccountScene() : _UIScene(My_Account_Scene, 1, 1, 1) {
         newButton(middleLayer.get(), Vec2(0.5f * winWidth, 0.14f * winHeight),
                   Size(0.6f * winWidth, 0.06f * winHeight), [this](IButton* b) { updateAccountInfo(b); });
     update->setLabel("Update Account", 0.032f * winHeight, kWhite, kFont);
+    setMainButton(update.get());
 }
 
 TextField* MyAccountScene::addField(const std::string& placeholder, float left, float width, float y) {

@@ -54,6 +54,7 @@ RegisterScene::RegisterScene() : _UIScene(Register_Scene, 1, 1, 1) {
     auto create = newButton(middleLayer.get(), Vec2(0.5f * W, 0.2f * H), Size(0.6f * W, 0.06f * H),
                             [this](IButton* b) { CreatePressed(b); });
     create->setLabel("Create Account", 0.032f * H, kWhite, kFont);
+    setMainButton(create.get());
 }
 
 Size RegisterScene::labelBox() const { return Size(0.33f * winWidth, 0.04f * winHeight); }

@@ -43,6 +43,7 @@ CameraSceneEvent::CameraSceneEvent() : CameraSceneBase(Camera__Scene, 1, 0, 0) {
         button->setScale(0.1f * W / texture->getContentSize().width);
         button->setReleasedCallback([this](IButton* b) { BackPressed(b); });
         backButtonOnCard = button.get();
+        markBackButton(backButtonOnCard);
     }
     isDemoEvent = Utils::isEqual(Globals::getInstance()->eventID, kDemoEventID);
     if (!isDemoEvent) {

@@ -143,9 +143,9 @@ void SignatureScene::buildLiveCanvas() {
             liveCanvas->begin();
             liveCanvas->draw(copy.get());
             liveCanvas->end();
-        } else {
-            initializeCameraSceneRenderer();
         }
+        // The card gets a canvas of its own only once there is ink for it (Done), so that
+        // opening the pad and cancelling, or Done on a blank pad, leaves the card unsigned.
         auto display = engine::Sprite::createWithTexture(liveCanvas->getTexture());
         display->setAnchorPoint(Vec2(0, 0));
         display->setPosition(0, D);
@@ -260,6 +260,7 @@ bool SignatureScene::onTouchBegan(const engine::Touch& touch) {
     activeTouchId = touch.getId();
     if (signHereLabel && signHereLabel->isVisible()) signHereLabel->setVisible(false);
     drawn = true;
+    if (!eraseMode) inked = true;
     curveCounter = 0;
     strokePoints.clear();
     strokePoints.push_back(p);
@@ -299,6 +300,7 @@ void SignatureScene::clearPressed(IButton*) {
     BrushPressed(nullptr);
     cleared = true;
     drawn = false;
+    inked = false;
     drawnPieces.clear();
     pendingPieces.clear();
     if (liveCanvas) liveCanvas->clear(kEmptyCanvas);
@@ -316,14 +318,13 @@ void SignatureScene::donePressed(IButton*) {
     CameraSceneBase* capture = captureScreen.get();
     if (!capture) return;
     paintPendingPieces(); // a stroke that ended in this frame counts too
-    if (cleared) {
-        capture->signatureCanvas = nullptr;
-        if (!drawn) {
-            returnToCaptureScreen();
-            return;
-        }
-        initializeCameraSceneRenderer();
+    if (cleared) capture->signatureCanvas = nullptr;
+    // A canvas without ink is no signature: the card keeps none and still asks to be signed.
+    if (!capture->signatureCanvas && !inked) {
+        returnToCaptureScreen();
+        return;
     }
+    if (!capture->signatureCanvas) initializeCameraSceneRenderer();
     if (capture->signatureCanvas) {
         capture->signatureCanvas->begin();
         for (auto& piece : drawnPieces) capture->signatureCanvas->draw(piece.get());

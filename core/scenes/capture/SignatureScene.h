@@ -59,6 +59,7 @@ public:
     bool eraseMode = false;
     bool cleared = false;
     bool drawn = false;
+    bool inked = false; // a brush stroke (not the eraser) since the pad opened or was cleared
     std::vector<engine::Vec2> strokePoints;
     std::vector<engine::RefPtr<engine::Sprite>> pendingPieces;
     std::vector<engine::RefPtr<engine::Sprite>> drawnPieces;

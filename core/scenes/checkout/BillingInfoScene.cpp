@@ -31,6 +31,7 @@ BillingInfoScene::BillingInfoScene(PurchaseScene* shipping)
     auto button = newButton(middleLayer.get(), Vec2(0.5f * winWidth, formBottom - 0.1f * winHeight),
                             Size(0.6f * winWidth, 0.06f * winHeight), [this](IButton* b) { continuePressed(b); });
     button->setLabel("Continue", 0.03f * winHeight, white, kFont);
+    setMainButton(button.get());
     buttonsBottom = button->getBoundingBox().getMinY();
 }
 

@@ -25,6 +25,7 @@ PurchaseScene::PurchaseScene(PhotobookScene* photobook)
     auto button = newButton(middleLayer.get(), Vec2(0.5f * winWidth, formBottom - 0.02f * winHeight),
                             Size(0.6f * winWidth, 0.06f * winHeight), [this](IButton* b) { continuePressed(b); });
     button->setLabel("Continue", 0.03f * winHeight, kWhite, kFont);
+    setMainButton(button.get());
     buttonsBottom = button->getBoundingBox().getMinY();
 }
 

@@ -212,6 +212,7 @@ void CreateScene::buildSubmitButton(const FormLayout& form) {
     submit->setLabel(mode == Edit_Event_Scene ? "Save Changes" : "Create Event", 0.5f * submitHeight, kWhite, kFont);
     submit->setReleasedCallback([this](IButton* b) { CreatePressed(b); });
     submitButton = submit.get();
+    setMainButton(submitButton);
 }
 
 Button* CreateScene::createButton(Vec2 position, const std::string& label, const std::function<void(IButton*)>& callback,

@@ -55,7 +55,8 @@ engine::RefPtr<engine::Sprite> spriteOf(const char* name) {
 
 EventOptions::EventOptions()
     : _UIScene(Event_Options_Scene, 1, 1, 1), gallery(std::make_unique<EventOptionsGallery>(*this)),
-      viewer(std::make_unique<EventOptionsViewer>(*this)), share(std::make_unique<EventOptionsShareTab>(*this)) {
+      viewer(std::make_unique<EventOptionsViewer>(*this)), share(std::make_unique<EventOptionsShareTab>(*this)),
+      galleryLink(std::make_unique<GalleryLinkDialog>(*this)) {
     privilege.setPrivilegeLevel(0);
     isDemoEvent = Utils::isEqual(Globals::getEventID(), kDemoEventID);
     buildHeader();
@@ -423,6 +424,8 @@ std::vector<std::string> EventOptions::optionLabels(const PrivilegeLevel& privil
     if (privilege.hasPrivilege(PrivilegeLevel::InviteGuest)) labels.push_back("Invite Guest");
     if (privilege.hasPrivilege(PrivilegeLevel::EditEvent)) labels.push_back("Edit Event");
     if (privilege.hasPrivilege(PrivilegeLevel::InviteManager)) labels.push_back("Invite Manager");
+    // Those who may edit the event may show its pictures to guests without the app.
+    if (privilege.hasPrivilege(PrivilegeLevel::EditEvent)) labels.push_back("Share Gallery");
     if (demoEvent) labels.push_back("Wish List");
     if (labels.empty()) labels.push_back("Close");
     return labels;
@@ -442,15 +445,21 @@ void EventOptions::optionsPressed(IButton*) {
         else if (label == "Edit Event") action = [this](IButton*) { changeWithPrivilege(PrivilegeLevel::EditEvent, Edit_Event_Scene); };
         else if (label == "Invite Manager")
             action = [this](IButton*) { changeWithPrivilege(PrivilegeLevel::InviteManager, Manager_Invite_Scene); };
+        else if (label == "Share Gallery")
+            action = [this](IButton*) {
+                closeOptionsDialog();
+                galleryLink->open();
+            };
         else if (label == "Wish List") action = [this](IButton* b) { showWishList(b); };
         else action = [this](IButton*) { closeOptionsDialog(); };
         entries.emplace_back(label, action, nullptr);
     }
-    if (entries.size() > 4) {
+    if (entries.size() > 6) {
         engine::Log::printf(engine::LogLevel::Error, "Error: invalid number of option buttons trying to be displayed!");
         return;
     }
-    const Size contentSize(0.9f * winWidth, (entries.size() <= 2 ? 0.14f : 0.23f) * winHeight);
+    const float heights[] = {0.14f, 0.23f, 0.32f}; // by rows of two
+    const Size contentSize(0.9f * winWidth, heights[(entries.size() + 1) / 2 - 1] * winHeight);
     auto content = Button::create(nullptr, Vec2(0, 0), contentSize, Color4B(0, 0, 0, 90), Vec2(0.5f, 0.5f));
     content->setDimOnPress(false);
     layoutOptions(content.get(), entries);
@@ -469,16 +478,16 @@ void EventOptions::optionsPressed(IButton*) {
 void EventOptions::layoutOptions(engine::Node* content, std::vector<OptionButtonInfo>& entries) {
     const Size area = content->getContentSize();
     const size_t n = entries.size();
-    const int rows = n <= 2 ? 1 : 2;
-    const Size buttonSize(0.42f * area.width, (rows == 1 ? 0.55f : 0.38f) * area.height);
+    // Two a row, an odd last one in the middle; rows from the top.
+    const int rows = static_cast<int>((n + 1) / 2);
+    const float heights[] = {0.55f, 0.38f, 0.27f};
+    const float centres[3][3] = {{0.5f}, {0.73f, 0.27f}, {0.8f, 0.5f, 0.2f}};
+    const Size buttonSize(0.42f * area.width, heights[rows - 1] * area.height);
     const float leftX = 0.27f * area.width, rightX = 0.73f * area.width, midX = 0.5f * area.width;
-    const float topY = rows == 1 ? 0.5f * area.height : 0.73f * area.height, bottomY = 0.27f * area.height;
     for (size_t i = 0; i < n; ++i) {
-        Vec2 at;
-        if (n == 1) at = Vec2(midX, topY);
-        else if (i < 2) at = Vec2(i == 0 ? leftX : rightX, topY);
-        else if (n == 3) at = Vec2(midX, bottomY);
-        else at = Vec2(i == 2 ? leftX : rightX, bottomY);
+        const float y = centres[rows - 1][i / 2] * area.height;
+        const bool alone = i + 1 == n && n % 2 == 1;
+        Vec2 at(alone ? midX : (i % 2 == 0 ? leftX : rightX), y);
         entries[i].position = at;
         entries[i].anchor = Vec2(0.5f, 0.5f);
         auto button = newButton(content, at, buttonSize, entries[i].callback, "", entries[i].icon, entries[i].anchor);

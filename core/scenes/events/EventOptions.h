@@ -8,6 +8,7 @@
 #include "scenes/events/EventOptionsGallery.h"
 #include "scenes/events/EventOptionsShareTab.h"
 #include "scenes/events/EventOptionsViewer.h"
+#include "scenes/events/GalleryLinkDialog.h"
 #include "scenes/events/OptionButtonInfo.h"
 #include "scenes/events/PrivilegeLevel.h"
 #include "service/ResponsePackage.h"
@@ -97,6 +98,7 @@ public:
     EventOptionsViewer& imageViewer() { return *viewer; }
     EventOptionsGallery& galleryEditor() { return *gallery; }
     EventOptionsShareTab& shareTab() { return *share; }
+    GalleryLinkDialog& galleryLinkDialog() { return *galleryLink; }
 
     // The parts' rules, under the names the screen has always offered.
     static std::vector<int> visibleGalleryIndices(const std::vector<UploadGalleryImage>& gallery) {
@@ -169,4 +171,5 @@ private:
     std::unique_ptr<EventOptionsGallery> gallery;
     std::unique_ptr<EventOptionsViewer> viewer;
     std::unique_ptr<EventOptionsShareTab> share;
+    std::unique_ptr<GalleryLinkDialog> galleryLink;
 };

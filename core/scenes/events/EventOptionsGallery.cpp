@@ -258,6 +258,7 @@ void EventOptionsGallery::closePressed(IButton*) {
         nullptr, "Unsaved Changes!",
         "There are unsaved changes to the Upload Gallery. Would you like to cancel those changes or keep editing?", 2,
         "Cancel", "Keep Editing");
+    box->setCancelAnswer("Keep Editing"); // Escape keeps the changes
     engine::WeakPtr<EventOptions> owner(&hub);
     box->setAnswerHandler([this, owner](UIMessageBox*, const std::string& option) {
         if (owner.get() && Utils::isEqual(option, "Cancel")) close();

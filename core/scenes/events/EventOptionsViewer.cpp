@@ -78,6 +78,7 @@ void EventOptionsViewer::open(int position) {
             back->setReleasedCallback([this](IButton*) { close(); });
             hub.addChild(back.get(), kViewerZ);
             viewerBack = back.get();
+            hub.markBackButton(viewerBack);
         }
     }
     bool fromSearch = SceneManager::getPreviousSceneType() == Find_Scene;

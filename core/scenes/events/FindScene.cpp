@@ -47,6 +47,7 @@ FindScene::FindScene() : _UIScene(Find_Scene, 1, 1, 1) {
     button->setLabel("Find Event", 0.65f * 0.06f * H, kWhite, kFont);
     button->setReleasedCallback([this](IButton* b) { FindPressed(b); });
     findButton = button.get();
+    setMainButton(findButton);
 
     addNavBarWithButtons(kNavMain);
 }

@@ -4,6 +4,7 @@
 #include "frame/Globals.h"
 #include "frame/SceneManager.h"
 #include "scenes/accounts/CredentialStore.h"
+#include "scenes/uploads/UploadsStatusLine.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/ScreenTheme.h"
@@ -52,6 +53,7 @@ HomeScreen::HomeScreen() : _UIScene(Home_Scene, 1, 1, 0) {
     sentBadge = addBadge(sentButton, globals->invitesSentCount);
 
     addNavBarWithButtons(kNavInbox | kNavSent | kNavMyEvents);
+    UploadsStatusLine::create(topLayer.get(), Vec2(0.5f * W, 0.22f * H), Size(0.9f * W, 0.045f * H));
 
     std::string version = engine::Settings::getInstance().getStringForKey(kVersionKey, "1.0.0");
     auto versionLabel = TextLabel::create(topLayer.get(), Vec2(0.98f * W, 0.02f * H + navBarHeight), version,

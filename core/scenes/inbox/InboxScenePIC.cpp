@@ -6,12 +6,16 @@
 #include "service/URLConnection.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"
+#include "widgets/ScreenTheme.h"
 #include "widgets/SwipeGestureRecognizer.h"
+#include "widgets/TextLabel.h"
 #include "widgets/UIMessageBox.h"
 
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
 #include "engine/scene/Sprite.h"
+
+#include <algorithm>
 
 using engine::Size;
 using engine::Vec2;
@@ -56,8 +60,7 @@ void InboxScenePIC::GetImageCount(const ResponsePackage& reply) {
                                            ".  Please swipe left or right to navigate images",
                                        1, "Okay");
     } else {
-        UIMessageBox::createMessageBox(nullptr, "Welcome!", "There are currently no stored memos, check back soon!", 1,
-                                       "Okay");
+        showEmptyState(true);
     }
 }
 
@@ -70,15 +73,24 @@ void InboxScenePIC::getEventImage() {
     busy = true;
 }
 
-void InboxScenePIC::showEmptyState() {
+void InboxScenePIC::showEmptyState(bool withNotice) {
     imageCount = 0;
     currentIndex = 0;
     if (pictureSprite) {
         pictureSprite->removeFromParent();
         pictureSprite = nullptr;
     }
-    UIMessageBox::createMessageBox(nullptr, "Welcome!", "There are currently no stored memos, check back soon!", 1,
-                                   "Okay");
+    // The screen says it is empty, also once the notice is closed, and the bin has nothing to take.
+    if (!emptyLabel) {
+        emptyLabel = TextLabel::create(middleLayer.get(), Vec2(0.5f * winWidth, navBarHeight + (winHeight - navBarHeight) / 2),
+                                       kEmptyText, engine::Size(0.8f * winWidth, 0.2f * winHeight), ScreenTheme::kWhite,
+                                       0.03f * winHeight, Vec2(0.5f, 0.5f), ScreenTheme::kBoldFont, false)
+                         .get();
+        emptyLabel->setAlignment(engine::TextHAlignment::Center, engine::TextVAlignment::Center);
+    }
+    emptyLabel->setVisible(true);
+    if (deleteButton) deleteButton->setEnabled(false); // dimmed
+    if (withNotice) UIMessageBox::createMessageBox(nullptr, "Welcome!", kEmptyText, 1, "Okay");
 }
 
 void InboxScenePIC::gotEventImage(const ResponsePackage& reply) {
@@ -95,7 +107,7 @@ void InboxScenePIC::gotEventImage(const ResponsePackage& reply) {
             if (Globals::getInstance()->imageIndices.empty()) {
                 altRetries = 0;
                 busy = false;
-                showEmptyState();
+                showEmptyState(true);
                 return;
             }
             if (++altRetries <= MemoViewerRules::kMaxAltRetries) {
@@ -114,9 +126,12 @@ void InboxScenePIC::gotEventImage(const ResponsePackage& reply) {
             auto sprite = engine::Sprite::createWithTexture(texture.get());
             Size size = texture->getContentSize();
             float height = winHeight - navBarHeight;
+            // Fitted whole, never stretched: a card keeps its shape on any screen, the screen's
+            // background showing in the bars beside or above it.
+            float scale = std::min(winWidth / size.width, height / size.height);
             sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
             sprite->setPosition(0.5f * winWidth, navBarHeight + height / 2);
-            sprite->setScale(winWidth / size.width, height / size.height);
+            sprite->setScale(scale);
             backgroundLayer->addChild(sprite.get());
             pictureSprite = sprite.get();
         } else {
@@ -173,9 +188,10 @@ void InboxScenePIC::DeleteImage(const ResponsePackage& reply) {
     if (!after.applied) return; // stays busy, as a failed delete leaves the screen
     imageCount = after.imageCount;
     currentIndex = after.currentIndex;
-    if (after.removePicture && pictureSprite) {
-        pictureSprite->removeFromParent();
-        pictureSprite = nullptr;
+    if (after.removePicture) {
+        // The last one went: no picture request follows, so nothing else would end the wait.
+        busy = false;
+        showEmptyState(false);
     }
     if (after.fetchPicture) getEventImage();
 }

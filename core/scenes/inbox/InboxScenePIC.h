@@ -11,6 +11,7 @@
 class Button;
 class IButton;
 class SwipeGestureRecognizer;
+class TextLabel;
 
 // The cards exchanged with one person, one at a time and full screen: received from them
 // (type 10) or sent to them (type 19). Swipes page through the pictures, the bin deletes the
@@ -55,7 +56,9 @@ public:
     SwipeGestureRecognizer* swipeArea = nullptr;
     engine::Node* pictureSprite = nullptr;
     int altRetries = 0; // "ALT" answers since the last picture
+    TextLabel* emptyLabel = nullptr; // shown once there is nothing to show
+    static constexpr const char* kEmptyText = "There are currently no stored memos, check back soon!";
 
 private:
-    void showEmptyState();
+    void showEmptyState(bool withNotice);
 };

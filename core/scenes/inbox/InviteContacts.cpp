@@ -34,6 +34,10 @@ std::string cut(const std::string& text, std::size_t longest, std::size_t kept) 
 } // namespace
 
 std::string InviteContacts::truncateName(const std::string& name) { return cut(name, 19, 16); }
+
+std::string InviteContacts::selectedText(int count) {
+    return std::to_string(count) + (count == 1 ? " person selected" : " people selected");
+}
 std::string InviteContacts::truncateEmail(const std::string& email) { return cut(email, 21, 18); }
 
 std::map<std::string, std::string> InviteContacts::emailByName(const std::vector<Contact>& contacts) {

@@ -27,6 +27,8 @@ public:
 
     // More than 19 characters: the first 16 and "...".
     static std::string truncateName(const std::string& name);
+    // "1 person selected", "2 people selected".
+    static std::string selectedText(int count);
     // More than 21 characters: the first 18 and "...".
     static std::string truncateEmail(const std::string& email);
 

@@ -69,6 +69,7 @@ InviteScene::InviteScene(bool eventInvite, bool managerInvite)
         return b.get();
     };
     sendInviteButton = button(0.73f, 0.36f, "Send Invite", &InviteScene::inviteSearchPressed);
+    setMainButton(sendInviteButton);
     if (auto line = spriteOf("dm_lineHoriz1.png")) {
         line->setPosition(0.5f * W, 0.68f * H);
         line->setScale(0.75f * W / line->getContentSize().width, 1.0f);
@@ -192,7 +193,7 @@ void InviteScene::buildScrollList() {
     send->setLabel("Send Invites", 0.45f * buttonHeight, kWhite, kFont);
     send->setReleasedCallback([this](IButton* x) { sendInvitesPressed(x); });
     sendInvitesButton = send.get();
-    selectedCountLabel = TextLabel::create(popupNode, Vec2(0.5f * W - 0.475f * w, buttonY), "0 people selected",
+    selectedCountLabel = TextLabel::create(popupNode, Vec2(0.5f * W - 0.475f * w, buttonY), InviteContacts::selectedText(0),
                                            0.4f * buttonHeight, kWhite, Vec2(0, 0.5f), kBoldFont)
                              .get();
 }
@@ -250,13 +251,14 @@ void InviteScene::addContactButton(int index, bool below) {
     row->setMovedCallback([this](IButton* b, Vec2 offset) { contactMoved(b, offset); });
     rowButtons[index] = row.get();
 
+    // The name from the left, the address ending at the tick box, a clear gap between the two.
     float font = 0.35f * rowSize.height;
     auto name = TextLabel::create(row.get(), Vec2(0.04f * rowSize.width, rowSize.height / 2),
                                   truncateName(invitee.name), font, kWhite, Vec2(0, 0.5f), kFont);
-    fitOneLine(name.get(), font, 0.4f * rowSize.width);
+    fitOneLine(name.get(), font, 0.38f * rowSize.width);
     auto email = TextLabel::create(row.get(), Vec2(0.89f * rowSize.width, rowSize.height / 2),
                                    truncateEmail(invitee.email), font, kWhite, Vec2(1, 0.5f), kFont);
-    fitOneLine(email.get(), font, 0.45f * rowSize.width);
+    fitOneLine(email.get(), font, 0.43f * rowSize.width);
 
     auto check = ToggleButton::create(row.get(), Vec2(0.99f * rowSize.width, rowSize.height / 2),
                                       AssetManager::getTexture("dm_checkOff.png"),
@@ -298,7 +300,7 @@ void InviteScene::select(int index, bool on) {
 }
 
 void InviteScene::updateSelectedCount() {
-    if (selectedCountLabel) selectedCountLabel->setText(std::to_string(getNumSelectedContacts()) + " people selected");
+    if (selectedCountLabel) selectedCountLabel->setText(InviteContacts::selectedText(getNumSelectedContacts()));
 }
 
 void InviteScene::contactPressed(IButton* row) {

@@ -39,6 +39,7 @@ SendScene_Email::SendScene_Email() : _UIScene(Send_Email_Scene, 1, 1, 1) {
     button->setLabel("Make Quillet", 0.65f * 0.06f * H, kWhite, kFont);
     button->setReleasedCallback([this](IButton* b) { PicturePressed(b); });
     makeQuilletButton = button.get();
+    setMainButton(makeQuilletButton);
 }
 
 std::string SendScene_Email::typedAddress() const {

@@ -2,26 +2,28 @@
 
 #include "scenes/photobook/PhotobookImages.h"
 #include "scenes/photobook/PhotobookModel.h"
-#include "utils/Utils.h"
+#include "scenes/photobook/PhotobookPictures.h"
 
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
-#include "engine/render/RenderTexture.h"
-#include "engine/scene/Sprite.h"
 
-#include <algorithm>
+#include <chrono>
+#include <memory>
 
-using engine::Size;
-using engine::Vec2;
-
-PhotobookImagePreparer::PhotobookImagePreparer(engine::Node* owner, PhotobookModel& book,
-                                               float maxProcessedDimension,
+PhotobookImagePreparer::PhotobookImagePreparer(PhotobookModel& book, float maxProcessedDimension,
                                                std::function<void(PBImageAsset*)> prepared)
-    : owner(owner), book(book), maxProcessedDimension(maxProcessedDimension), prepared(std::move(prepared)) {}
+    : book(book), maxProcessedDimension(maxProcessedDimension), prepared(std::move(prepared)) {}
+
+// The worker finishes the image in hand before it goes: nothing is written after the editor.
+PhotobookImagePreparer::~PhotobookImagePreparer() = default;
 
 void PhotobookImagePreparer::update() {
-    if (processingDone || savingImage) return;
-    processFullsizeImage();
+    if (inHand.valid()) {
+        bool ready = inHand.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        if (!ready && ++framesInHand < kPatienceFrames) return;
+        finishedSavingImage(inHand.get());
+    }
+    if (!processingDone && !savingImage) processFullsizeImage();
 }
 
 std::string PhotobookImagePreparer::nextProcessImageFilename() const {
@@ -32,70 +34,44 @@ std::string PhotobookImagePreparer::nextProcessImageFilename() const {
 }
 
 void PhotobookImagePreparer::processFullsizeImage() {
-    std::string name = nextProcessImageFilename();
-    auto* asset = static_cast<PBImageAsset*>(name.empty() ? nullptr : book.assetAtIndex(processingIndex));
-    if (asset && !asset->texture) {
-        auto& files = engine::FileUtils::getInstance();
-        std::string path = files.getWritablePath() + name;
-        if (files.isFileExist(path)) {
-            if (auto texture = Utils::loadTexture(path)) setProcessedTexture(texture.get());
-        } else if (std::string full = PhotobookImages::fullSizePath(*asset); !full.empty()) {
-            engine::RefPtr<engine::Texture> picture = Utils::loadTexture(full);
-            if (picture) {
-                Size s = picture->getContentSize();
-                if (s.width > maxProcessedDimension || s.height > maxProcessedDimension) {
-                    float scale = maxProcessedDimension / s.width;
-                    if (s.height * scale > maxProcessedDimension) scale = maxProcessedDimension / s.height;
-                    int width = std::max(1, static_cast<int>(s.width * scale));
-                    int height = std::max(1, static_cast<int>(s.height * scale));
-                    auto target = engine::RenderTexture::create(width, height);
-                    auto sprite = engine::Sprite::createWithTexture(picture.get());
-                    sprite->setAnchorPoint(Vec2(0, 0));
-                    sprite->setPosition(0, 0);
-                    sprite->setScale(scale);
-                    target->beginWithClear(engine::Color4F(0, 0, 0, 1));
-                    target->draw(sprite.get());
-                    target->end();
-                    engine::WeakPtr<engine::Node> guard = owner;
-                    bool started =
-                        target->saveToFile(name, engine::ImageFormat::JPEG, false,
-                                           [guard, this](engine::RenderTexture*, const std::string& saved) {
-                                               if (guard.get()) finishedSavingImage(saved);
-                                           });
-                    if (started) {
-                        processingTarget = target;
-                        savingImage = true;
-                        return;
-                    }
-                    ENGINE_LOG_ERROR("Error: @PhotobookScene::processFullsizeImage() - could not save %s",
-                                     name.c_str());
-                } else {
-                    setProcessedTexture(picture.get());
-                }
+    while (!processingDone) {
+        std::string name = nextProcessImageFilename();
+        PBAsset* asset = name.empty() ? nullptr : book.assetAtIndex(processingIndex);
+        if (asset && !displayPaths.count(asset)) {
+            auto& files = engine::FileUtils::getInstance();
+            std::string copy = files.getWritablePath() + name;
+            std::string full = files.isFileExist(copy)
+                                   ? ""
+                                   : PhotobookImages::fullSizePath(*static_cast<PBImageAsset*>(asset));
+            if (!full.empty() || files.isFileExist(copy)) {
+                auto task = std::make_shared<std::packaged_task<Outcome()>>(
+                    [copy, full, max = maxProcessedDimension] { return prepare(copy, full, max); });
+                inHand = task->get_future();
+                framesInHand = 0;
+                savingImage = true;
+                worker.post([task] { (*task)(); });
+                return;
             }
         }
+        incrementProcessingIndex();
+        if (processingIndex == 0) return; // a pass ended: the next one starts on the next frame
     }
-    incrementProcessingIndex();
 }
 
-void PhotobookImagePreparer::finishedSavingImage(const std::string& fullPath) {
-    processingTarget = nullptr;
-    if (!fullPath.empty()) {
-        if (auto texture = Utils::loadTexture(fullPath)) setProcessedTexture(texture.get());
-    } else {
-        ENGINE_LOG_ERROR("Error: @PhotobookScene::finishedSavingImage() - the downscaled copy was not saved");
-    }
-    incrementProcessingIndex();
+void PhotobookImagePreparer::finishedSavingImage(const Outcome& outcome) {
     savingImage = false;
-}
-
-void PhotobookImagePreparer::setProcessedTexture(engine::Texture* texture) {
     PBAsset* asset = book.assetAtIndex(processingIndex);
-    if (!texture || !asset || asset->assetType != kAssetType_Image) return;
-    auto* image = static_cast<PBImageAsset*>(asset);
-    image->texture = texture;
-    image->shape = PBImageAsset::shapeFor(texture->getContentSize().width, texture->getContentSize().height);
-    if (prepared) prepared(image);
+    if (outcome.ok && asset && asset->assetType == kAssetType_Image) {
+        auto* image = static_cast<PBImageAsset*>(asset);
+        image->shape =
+            PBImageAsset::shapeFor(static_cast<float>(outcome.width), static_cast<float>(outcome.height));
+        displayPaths[asset] = outcome.displayPath;
+        if (prepared) prepared(image);
+    } else if (!outcome.ok) {
+        ENGINE_LOG_ERROR("Error: @PhotobookScene::finishedSavingImage() - no downscaled copy of %s",
+                         nextProcessImageFilename().c_str());
+    }
+    incrementProcessingIndex();
 }
 
 void PhotobookImagePreparer::incrementProcessingIndex() {
@@ -107,7 +83,33 @@ void PhotobookImagePreparer::incrementProcessingIndex() {
     for (const auto& asset : book.allAssets) {
         if (asset->assetType != kAssetType_Image) continue;
         auto* image = static_cast<PBImageAsset*>(asset.get());
-        if (image->imageType != kImageType_Custom && !image->texture) return;
+        if (image->imageType != kImageType_Custom && !displayPaths.count(image)) return;
     }
     processingDone = true;
+}
+
+std::string PhotobookImagePreparer::displayPath(const PBImageAsset* image) const {
+    auto found = displayPaths.find(image);
+    return found == displayPaths.end() ? "" : found->second;
+}
+
+PhotobookImagePreparer::Outcome PhotobookImagePreparer::prepare(const std::string& copyPath,
+                                                                const std::string& fullPath,
+                                                                float maxDimension) {
+    Outcome outcome;
+    // A copy from an earlier visit: its size is all that is needed now.
+    if (auto size = PhotobookPictures::sizeOf(copyPath)) {
+        outcome.ok = true;
+        outcome.width = size->width;
+        outcome.height = size->height;
+        outcome.displayPath = copyPath;
+        return outcome;
+    }
+    auto copy = PhotobookPictures::makeCopy(fullPath, copyPath, maxDimension);
+    if (!copy) return outcome;
+    outcome.ok = true;
+    outcome.width = copy->width;
+    outcome.height = copy->height;
+    outcome.displayPath = copy->saved ? copyPath : fullPath;
+    return outcome;
 }

@@ -1,45 +1,68 @@
 #pragma once
 
-#include "engine/base/Ref.h"
-#include "engine/render/RenderTexture.h"
-#include "engine/render/Texture.h"
+#include "engine/base/WorkerQueue.h"
 
 #include <functional>
+#include <future>
 #include <string>
+#include <unordered_map>
 
-namespace engine {
-class Node;
-}
+class PBAsset;
 class PBImageAsset;
 class PhotobookModel;
 
-// Makes the downscaled copy of each card and photo of the book, one per frame: from disk if an
-// earlier visit made it, else from the cached full-size picture (saved off the main thread),
-// else left for the next pass. Passes repeat until every event image has its copy.
+// Makes the downscaled copy of each card and photo of the book ("PhotobookAsset_..._Small.jpg"
+// in the writable folder, no larger than the single image's frame) and learns its shape. The
+// copies are made on a thread of their own from the cached full-size picture, decoded only as
+// large as the copy needs; one image is in hand at a time, its result taken on the first frame
+// it is ready, and by the third frame after it was started at the latest (waiting for it then,
+// so a run on virtual time cannot outpace it). A copy an earlier visit made is only read for its
+// size; a picture no larger than the frame is shown as it is. Images whose picture is not on disk
+// yet are tried again on the next pass, until every one is prepared.
 class PhotobookImagePreparer {
 public:
-    // `prepared` hears each image that got its copy. The owner outlives the preparer and guards
-    // the saves that finish after it went.
-    PhotobookImagePreparer(engine::Node* owner, PhotobookModel& book, float maxProcessedDimension,
-                           std::function<void(PBImageAsset*)> prepared);
+    // What preparing one image found.
+    struct Outcome {
+        bool ok = false;
+        int width = 0, height = 0; // of what the cells show
+        std::string displayPath;   // the copy, or the picture itself when it is small enough
+    };
 
-    // One step, unless every copy is made or one is being saved.
+    // `prepared` hears each image once its copy is ready.
+    PhotobookImagePreparer(PhotobookModel& book, float maxProcessedDimension,
+                           std::function<void(PBImageAsset*)> prepared);
+    ~PhotobookImagePreparer();
+    PhotobookImagePreparer(const PhotobookImagePreparer&) = delete;
+    PhotobookImagePreparer& operator=(const PhotobookImagePreparer&) = delete;
+
+    // Once a frame: takes the result in hand, then starts the next image.
     void update();
 
+    // Starts the next image that can be prepared, from processingIndex on.
     void processFullsizeImage();
     std::string nextProcessImageFilename() const;
-    void setProcessedTexture(engine::Texture* texture);
-    void finishedSavingImage(const std::string& fullPath);
+    void finishedSavingImage(const Outcome& outcome);
     void incrementProcessingIndex();
+
+    // The file the cells show for an event image; "" until it is prepared.
+    std::string displayPath(const PBImageAsset* image) const;
+
+    // Any thread: prepares one picture (`copyPath` is the copy's full path, `fullPath` the
+    // full-size picture's or "").
+    static Outcome prepare(const std::string& copyPath, const std::string& fullPath, float maxDimension);
+
+    static constexpr int kPatienceFrames = 3;
 
     int processingIndex = 0;
     bool processingDone = false;
-    bool savingImage = false;
+    bool savingImage = false; // an image is in hand
 
 private:
-    engine::WeakPtr<engine::Node> owner;
     PhotobookModel& book;
     float maxProcessedDimension;
     std::function<void(PBImageAsset*)> prepared;
-    engine::RefPtr<engine::RenderTexture> processingTarget;
+    std::unordered_map<const PBAsset*, std::string> displayPaths;
+    std::future<Outcome> inHand;
+    int framesInHand = 0;
+    engine::WorkerQueue worker{"photobook-copies"};
 };

@@ -6,6 +6,7 @@
 #include "scenes/photobook/PhotobookNodes.h"
 #include "utils/AssetManager.h"
 #include "widgets/Button.h"
+#include "widgets/MyDrawNode.h"
 #include "widgets/ReorderList.h"
 #include "widgets/ScreenTheme.h"
 #include "widgets/TextLabel.h"
@@ -24,8 +25,9 @@ using engine::Vec2;
 PhotobookPageList::PhotobookPageList(engine::Node* layer, ReorderListDelegate* delegate,
                                      const PhotobookModel& book, const PhotobookGeometry& geometry,
                                      const EventThemeInfo& theme, const PhotobookType& bookType,
-                                     Actions actions)
-    : book(book), geometry(geometry), theme(theme), bookType(bookType), actions(std::move(actions)) {
+                                     ImageTexture imageTexture, ImageReady imageReady, Actions actions)
+    : book(book), geometry(geometry), theme(theme), bookType(bookType), imageTexture(std::move(imageTexture)),
+      imageReady(std::move(imageReady)), actions(std::move(actions)) {
     const engine::Rect& area = geometry.pageArea;
     auto list = ReorderList::create(layer, Vec2(0, area.origin.y), area.size, 1, 2, ScrollDirection::Vertical,
                                     kClear, Vec2(0, 0));
@@ -52,12 +54,45 @@ void PhotobookPageList::rebuildEntries() {
 }
 
 void PhotobookPageList::redraw() {
-    pagesList->redrawList();
+    // A cell built again looks the same when its page does: only the changed ones are, so a
+    // frame redraws those pages and not the whole list.
+    for (ReorderListButton* entry : pagesList->getButtons()) {
+        if (!entry->node) continue;
+        auto drawn = drawnContent.find(entry->id);
+        if (drawn == drawnContent.end() ||
+            drawn->second != cellContent(book.pageAtIndex(entry->id), entry->id))
+            entry->needsNewNode = true;
+    }
+}
+
+std::string PhotobookPageList::cellContent(const PBPage* page, int pageIndex) const {
+    if (!page) return "";
+    auto address = [](const void* p) { return std::to_string(reinterpret_cast<std::uintptr_t>(p)); };
+    std::string content = std::to_string(pageIndex) + "|" + std::to_string(page->type) + "|" +
+                          std::to_string(page->layout) + "|" + std::to_string(bookType);
+    for (const PBAsset* asset : page->assets) {
+        content += "|" + address(asset);
+        if (asset->assetType != kAssetType_Image) continue;
+        auto* image = static_cast<const PBImageAsset*>(asset);
+        if (image->isEventImage())
+            content += imageReady(image) ? ":ready:" : ":waiting:";
+        else
+            content += ":" + address(image->texture.get()) + ":";
+        content += std::to_string(image->shape);
+    }
+    if (page->type == kPageType_FrontCover && book.titleAsset) {
+        const PBLabelAsset* title = book.titleAsset;
+        content += "|" + title->text + "|" + title->fontFile + "|" + std::to_string(title->fontSize) + "|" +
+                   std::to_string(title->color.r) + "," + std::to_string(title->color.g) + "," +
+                   std::to_string(title->color.b) + "," + std::to_string(title->color.a);
+    }
+    return content;
 }
 
 engine::RefPtr<IButton> PhotobookPageList::createCell(ReorderListButton* entry) {
     PBPage* page = book.pageAtIndex(entry->id);
     if (!page) return nullptr;
+    drawnContent[entry->id] = cellContent(page, entry->id);
     const float pageWidth = geometry.pageWidth, pageHeight = geometry.pageHeight;
     auto cell = Button::create(nullptr, Vec2(0, 0), Size(pageWidth, pageHeight), kWhite);
     cell->setDimOnPress(false);
@@ -67,6 +102,8 @@ engine::RefPtr<IButton> PhotobookPageList::createCell(ReorderListButton* entry) 
         Size s = background->getContentSize();
         if (s.width > 0 && s.height > 0) sprite->setScale(pageWidth / s.width, pageHeight / s.height);
         cell->addChild(sprite.get());
+        // The page's picture covers the cell's white: not drawing it spares a layer each frame.
+        if (background->isOpaque() && cell->getBackgroundRect()) cell->getBackgroundRect()->setVisible(false);
     }
     drawPageInNode(page, cell.get(), entry->id);
 
@@ -178,8 +215,9 @@ void PhotobookPageList::drawImageAssetButton(PBImageAsset* asset, engine::Node* 
                                              const PBPageLayoutParams& params, int container, int pageIndex,
                                              int assetIndex) {
     if (!asset || container < 0 || container >= params.numContainers) return;
-    engine::Texture* texture =
-        asset->texture ? asset->texture.get() : AssetManager::getTexture("dm_memoLoading.png");
+    const bool eventImage = asset->imageType != kImageType_Custom;
+    engine::Texture* shown = eventImage ? imageTexture(asset) : asset->texture.get();
+    engine::Texture* texture = shown ? shown : AssetManager::getTexture("dm_memoLoading.png");
     if (!texture) return;
     std::string borderName = getBorderForAsset(asset);
     engine::Texture* border = borderName.empty() ? nullptr : AssetManager::getTexture(borderName);
@@ -188,7 +226,7 @@ void PhotobookPageList::drawImageAssetButton(PBImageAsset* asset, engine::Node* 
     const float scale = params.fitScale(container, texture->getContentSize(), border ? inset : 0);
     auto button = Button::create(node, centre, texture);
     button->setScale(scale);
-    if (asset->texture && asset->imageType != kImageType_Custom) {
+    if (shown && eventImage) {
         button->setValueForKey(std::to_string(pageIndex), PhotobookKeys::kPageIndexKey);
         button->setValueForKey(std::to_string(assetIndex), PhotobookKeys::kAssetIndexKey);
         button->setStickToDragMove(true);

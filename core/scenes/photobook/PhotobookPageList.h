@@ -7,12 +7,14 @@
 #include "engine/math/Geometry.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace engine {
 class Node;
-}
+class Texture;
+} // namespace engine
 class IButton;
 class PBAsset;
 class PBImageAsset;
@@ -36,14 +38,21 @@ public:
         std::function<void(IButton*)> imageClicked;
     };
 
+    // The texture a cell shows for an event image, or null while it is not prepared; and
+    // whether it is prepared (without loading it).
+    using ImageTexture = std::function<engine::Texture*(PBImageAsset*)>;
+    using ImageReady = std::function<bool(const PBImageAsset*)>;
+
     PhotobookPageList(engine::Node* layer, ReorderListDelegate* delegate, const PhotobookModel& book,
                       const PhotobookGeometry& geometry, const EventThemeInfo& theme,
-                      const PhotobookType& bookType, Actions actions);
+                      const PhotobookType& bookType, ImageTexture imageTexture, ImageReady imageReady,
+                      Actions actions);
     ~PhotobookPageList();
 
     ReorderList* list() const { return pagesList; }
     // One entry per page of the book, in order.
     void rebuildEntries();
+    // Rebuilds the cells in view whose page shows differently now; the others stay as drawn.
     void redraw();
     engine::RefPtr<IButton> createCell(ReorderListButton* entry);
 
@@ -59,10 +68,16 @@ public:
     std::vector<int> pagesAtPoint(engine::Vec2 location) const;
 
 private:
+    // Everything a page's cell shows, to tell whether it must be built again.
+    std::string cellContent(const PBPage* page, int pageIndex) const;
+
     const PhotobookModel& book;
     const PhotobookGeometry& geometry;
     const EventThemeInfo& theme;
     const PhotobookType& bookType;
+    ImageTexture imageTexture;
+    ImageReady imageReady;
     Actions actions;
     ReorderList* pagesList = nullptr;
+    std::map<int, std::string> drawnContent; // by page index, of the cells built
 };

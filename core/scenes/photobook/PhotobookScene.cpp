@@ -6,6 +6,7 @@
 #include "media/SidebarManager.h"
 #include "model/GootenOrderItem.h"
 #include "scenes/checkout/PurchaseScene.h"
+#include "scenes/photobook/PhotobookCellTextures.h"
 #include "scenes/photobook/PhotobookCopiesPrompt.h"
 #include "scenes/photobook/PhotobookDocument.h"
 #include "scenes/photobook/PhotobookDrag.h"
@@ -61,6 +62,7 @@ PhotobookScene::PhotobookScene() : _UIScene(PhotobookScene_Type, 1, 1, 1), geome
     bookPrices = PlatformBridge::getBookPrices();
     theme = Globals::getEventTheme();
 
+    buildImagePreparation();
     buildBackground();
     buildTopBar();
     buildPageList();
@@ -73,14 +75,20 @@ PhotobookScene::PhotobookScene() : _UIScene(PhotobookScene_Type, 1, 1, 1), geome
         allAssets[i]->listIndex = static_cast<int>(i);
     buildDrag();
     buildTouchOverlay();
-    preparer = std::make_unique<PhotobookImagePreparer>(this, *this, geometry.maxProcessedDimension,
-                                                        [this](PBImageAsset* image) {
-                                                            if (pageList->pageIsVisible(image)) redrawPages();
-                                                        });
     updateBookDetails();
 }
 
 PhotobookScene::~PhotobookScene() = default;
+
+// The cells show the prepared copies; only the textures of the pages in view and a few more
+// are kept.
+void PhotobookScene::buildImagePreparation() {
+    preparer = std::make_unique<PhotobookImagePreparer>(*this, geometry.maxProcessedDimension,
+                                                        [this](PBImageAsset* image) {
+                                                            if (pageList->pageIsVisible(image)) redrawPages();
+                                                        });
+    cellTextures = std::make_unique<PhotobookCellTextures>(kCellTextures);
+}
 
 void PhotobookScene::buildBackground() {
     auto dark = engine::LayerColor::create(Color4B(35, 35, 35, 255), winWidth, winHeight);
@@ -129,7 +137,12 @@ void PhotobookScene::buildPageList() {
     actions.titleClicked = [this](IButton* b) { titleClicked(b); };
     actions.imageDragged = [this](IButton* b, Vec2 offset) { drag->previewAssetDragged(b, offset); };
     actions.imageClicked = [this](IButton* b) { previewAssetClicked(b); };
+    auto imageTexture = [this](PBImageAsset* image) {
+        return cellTextures->textureFor(image, preparer->displayPath(image));
+    };
+    auto imageReady = [this](const PBImageAsset* image) { return !preparer->displayPath(image).empty(); };
     pageList = std::make_unique<PhotobookPageList>(middleLayer.get(), this, *this, geometry, theme, bookType,
+                                                   std::move(imageTexture), std::move(imageReady),
                                                    std::move(actions));
 }
 

@@ -17,6 +17,7 @@
 class Button;
 class GootenOrderItem;
 class IButton;
+class PhotobookCellTextures;
 class PhotobookCopiesPrompt;
 class PhotobookDrag;
 class PhotobookImagePreparer;
@@ -42,6 +43,8 @@ public:
     static constexpr const char* kAssetIndexKey = PhotobookKeys::kAssetIndexKey;
     static constexpr const char* kVenueImageURLKey = "PHOTOBOOK_VENUE_IMAGE_URL";
     static constexpr const char* kLogoImageURLKey = "PHOTOBOOK_LOGO_IMAGE_URL";
+    // Cell textures kept: two pages in view of up to four images each, and as many again.
+    static constexpr size_t kCellTextures = 16;
 
     PhotobookScene();
     ~PhotobookScene() override;
@@ -98,6 +101,7 @@ public:
     std::unique_ptr<PhotobookTray> tray;
     std::unique_ptr<PhotobookDrag> drag;
     std::unique_ptr<PhotobookImagePreparer> preparer;
+    std::unique_ptr<PhotobookCellTextures> cellTextures;
     std::unique_ptr<PhotobookTypeChooser> photobookTypeChooser;
     std::unique_ptr<PhotobookTitleEditor> titleEditor;
     std::unique_ptr<PhotobookImagePreview> preview;
@@ -122,6 +126,7 @@ private:
     void buildBackCover();
     void buildDrag();
     void buildTouchOverlay();
+    void buildImagePreparation();
 
     void setTitleText(const std::string& text);
     engine::Size screenSize() const { return engine::Size(winWidth, winHeight); }

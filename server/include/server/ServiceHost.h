@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -31,6 +32,19 @@ public:
     // linked or copied into a new database's files; without it they are drawn at start.
     // Takes effect at the next start().
     void setPreparedCardFolder(const std::string& folder);
+    // The database: "" (the default) for SQLite in the data folder, or a "postgresql://"
+    // address that several service processes may share. Takes effect at the next start().
+    void setDatabase(const std::string& location);
+    // Where the stored files live ("" for the data folder); processes on one PostgreSQL
+    // database are all given the same folder. Takes effect at the next start().
+    void setFilesFolder(const std::string& folder);
+    // Peer addresses (a proxy in front of the service) whose X-Forwarded-For names the
+    // client. Takes effect at the next start().
+    void setTrustedProxies(std::vector<std::string> addresses);
+    // The address clients reach the service at, e.g. "http://127.0.0.1:8080" for a proxy in
+    // front of several processes ("" for the listening address); the addresses in replies
+    // (book pages, pictures, links) are made from it. Takes effect at the next start().
+    void setPublicAddress(const std::string& address);
     // Stops serving and waits for running requests and the book renderer. Safe to repeat.
     void stop();
 

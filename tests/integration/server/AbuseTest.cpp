@@ -172,6 +172,33 @@ TEST_F(AbuseTest, RegistrationIsLimitedPerClientAddress) {
     EXPECT_EQ(create("127.0.0.3", 100)["stat"].asString(), "OK") << "another client is not held up";
 }
 
+// Behind a proxy every client arrives from the proxy's address: only a configured proxy may
+// name the client (the last X-Forwarded-For entry, the one the proxy added); anyone else's
+// header is ignored, so rotating it gets a client nowhere.
+TEST_F(AbuseTest, OnlyATrustedProxyNamesTheClientByXForwardedFor) {
+    host->stop();
+    host->setTrustedProxies({"127.0.0.2"});
+    base = host->start("127.0.0.1", 0, dataDir);
+    ASSERT_FALSE(base.empty());
+    int n = 0;
+    auto create = [&](const std::string& peer, const std::string& forwarded) {
+        httplib::Client c("127.0.0.1", host->port());
+        c.set_interface(peer);
+        std::string name = "proxied" + std::to_string(n++);
+        auto r = c.Post((basePath + "acct/createAccount.php").c_str(), {{"X-Forwarded-For", forwarded}},
+                        "id=0&uname=" + name + "&email=" + name + "%40example.com&pwhash=" + hashOf("pw") + "&info=i",
+                        "application/x-www-form-urlencoded");
+        return r ? parse(r->body)["stat"].asString() : std::string("no reply");
+    };
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(create("127.0.0.2", "127.0.9.9, 127.0.9.1"), "OK") << i;
+    EXPECT_EQ(create("127.0.0.2", "127.0.9.1"), "FAIL") << "the client the proxy named is at its limit";
+    EXPECT_EQ(create("127.0.0.2", "127.0.9.1, 127.0.9.2"), "OK") << "another client behind the proxy";
+    EXPECT_EQ(create("127.0.0.2", "not an address"), "OK") << "without a usable entry the proxy itself is the client";
+
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(create("127.0.0.3", "127.0.8." + std::to_string(i)), "OK") << i;
+    EXPECT_EQ(create("127.0.0.3", "127.0.8.200"), "FAIL") << "a header from a peer that is no proxy counts for nothing";
+}
+
 TEST(AbuseRoutes, PasswordChecksAndPictureDecodesRunOnTheirPoolsAndCheapRequestsWhereTheyAreRead) {
     std::string dir = makeTempDir();
     {

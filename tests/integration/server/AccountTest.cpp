@@ -1,3 +1,4 @@
+#include "PgDatabase.h"
 #include "ServerFixture.h"
 
 #include <atomic>
@@ -225,9 +226,18 @@ TEST_F(AccountTest, StoredPasswordIsNotTheReceivedHash) {
     registerUser("alice");
     client.reset();
     host->stop();
-    std::ifstream db(dataDir + "/service.db", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(db)), {});
-    std::ifstream wal(dataDir + "/service.db-wal", std::ios::binary);
-    bytes.append((std::istreambuf_iterator<char>(wal)), {});
+    std::string bytes;
+    if (TestDatabase::postgres()) {
+        // Every row of the accounts as text (bytea as hex), and the same with the raw bytes.
+        server::PgDatabase db(database);
+        server::Statement st = db.prepare("SELECT t::text, salt, pwkey FROM users t");
+        while (st.step()) bytes += st.text(0) + st.blob(1) + st.blob(2);
+        ASSERT_FALSE(bytes.empty());
+    } else {
+        std::ifstream db(dataDir + "/service.db", std::ios::binary);
+        bytes.assign((std::istreambuf_iterator<char>(db)), {});
+        std::ifstream wal(dataDir + "/service.db-wal", std::ios::binary);
+        bytes.append((std::istreambuf_iterator<char>(wal)), {});
+    }
     EXPECT_EQ(bytes.find(hashOf("pw-alice")), std::string::npos);
 }

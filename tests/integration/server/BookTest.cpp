@@ -96,6 +96,7 @@ TEST_F(BookTest, BookInterruptedByAStopIsRenderedAfterTheNextStart) {
     client.reset();
     host->stop();
     host = std::make_unique<server::ServiceHost>();
+    configure(*host);
     base = host->start("127.0.0.1", 0, dataDir);
     ASSERT_FALSE(base.empty());
     client = std::make_unique<httplib::Client>("127.0.0.1", host->port());

@@ -26,10 +26,12 @@ std::string readFile(const std::string& path) {
 // Seeds a new database in its own folder and returns the demonstration event's cards in order.
 std::vector<std::string> seededCards(const std::string& preparedFolder, std::vector<nlink_t>* links = nullptr) {
     std::string dir = makeTempDir();
+    std::string location = TestDatabase::create();
     std::vector<std::string> cards;
     {
         server::FileStore files(dir);
-        server::Database db(dir + "/service.db");
+        std::unique_ptr<server::Database> opened = server::openDatabase(location.empty() ? dir + "/service.db" : location);
+        server::Database& db = *opened;
         server::Schema::migrate(db);
         server::DemoContent::seed(db, files, preparedFolder);
         server::DemoContent::seed(db, files, preparedFolder); // a seeded event is left alone
@@ -44,6 +46,7 @@ std::vector<std::string> seededCards(const std::string& preparedFolder, std::vec
             if (links) links->push_back(info.st_nlink);
         }
     }
+    TestDatabase::drop(location);
     std::filesystem::remove_all(dir);
     return cards;
 }

@@ -94,8 +94,10 @@ TEST_F(SafetyTest, DatabaseFilesAndFoldersAreTheServiceUsersAlone) {
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
     };
-    for (const char* file : {"/service.db", "/service.db-wal", "/service.db-shm"})
-        EXPECT_EQ(mode(dataDir + file), 0600) << file;
+    if (!TestDatabase::postgres()) {
+        for (const char* file : {"/service.db", "/service.db-wal", "/service.db-shm"})
+            EXPECT_EQ(mode(dataDir + file), 0600) << file;
+    }
     for (const std::string& folder : std::vector<std::string>{"", "/files", "/tmp", "/outbox", "/books", "/books/" + token})
         EXPECT_EQ(mode(dataDir + folder), 0700) << folder;
 }

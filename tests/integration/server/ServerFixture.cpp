@@ -1,12 +1,15 @@
 #include "ServerFixture.h"
 
 #include "Canvas.h"
+#include "Crypto.h"
+#include "PgDatabase.h"
 #include "ImageCodec.h"
 
 #include <openssl/evp.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 std::string makeTempDir() {
@@ -16,9 +19,53 @@ std::string makeTempDir() {
     return made;
 }
 
+namespace {
+
+std::string clusterFolder() {
+    const char* state = std::getenv("ZEDEZADA_TEST_POSTGRES");
+    if (!state || !*state) return std::string();
+    std::ifstream in(std::string(state) + "/socket-dir");
+    std::string dir;
+    std::getline(in, dir);
+    if (dir.empty()) throw std::runtime_error(std::string("no PostgreSQL cluster is running for ") + state);
+    return dir;
+}
+
+std::string locationOf(const std::string& name) { return "postgresql://zedezada@/" + name + "?host=" + clusterFolder(); }
+
+} // namespace
+
+bool TestDatabase::postgres() { return !clusterFolder().empty(); }
+
+std::string TestDatabase::adminLocation() { return locationOf("postgres"); }
+
+std::string TestDatabase::create() {
+    if (!postgres()) return std::string();
+    std::string name = "zz_" + server::Crypto::randomHex(8);
+    server::PgDatabase admin(adminLocation());
+    admin.exec("CREATE DATABASE " + name);
+    return locationOf(name);
+}
+
+void TestDatabase::drop(const std::string& location) {
+    if (location.empty()) return;
+    auto start = location.find("@/") + 2;
+    std::string name = location.substr(start, location.find('?') - start);
+    try {
+        server::PgDatabase admin(adminLocation());
+        admin.exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "cannot drop " << name << ": " << e.what();
+    }
+}
+
+void ServerFixture::configure(server::ServiceHost& service) const { service.setDatabase(database); }
+
 void ServerFixture::SetUp() {
     dataDir = makeTempDir();
+    database = TestDatabase::create();
     host = std::make_unique<server::ServiceHost>();
+    configure(*host);
     base = host->start("127.0.0.1", 0, dataDir);
     ASSERT_FALSE(base.empty()) << "service did not start";
     basePath = "/mem/svcs/";
@@ -30,6 +77,7 @@ void ServerFixture::SetUp() {
 void ServerFixture::TearDown() {
     client.reset();
     if (host) host->stop();
+    TestDatabase::drop(database);
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
 }

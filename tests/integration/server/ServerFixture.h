@@ -10,11 +10,26 @@
 #include <string>
 #include <vector>
 
-// A fresh service on 127.0.0.1 with its own data folder, and a keep-alive client to it.
+// The backend the tests' services run on. Without ZEDEZADA_TEST_POSTGRES: SQLite in each
+// data folder. With it (the state folder of postgres-cluster.sh, which ctest starts for the
+// "Pg." tests): a new PostgreSQL database on that cluster for each service.
+struct TestDatabase {
+    static bool postgres();
+    // "" on SQLite; on PostgreSQL the address of a new empty database.
+    static std::string create();
+    static void drop(const std::string& location);
+    // An address on the cluster's administration database (PostgreSQL only).
+    static std::string adminLocation();
+};
+
+// A fresh service on 127.0.0.1 with its own data folder (and database), and a keep-alive
+// client to it.
 class ServerFixture : public ::testing::Test {
 public:
     void SetUp() override;
     void TearDown() override;
+    // Gives a service this fixture made the fixture's database (a new host needs it).
+    void configure(server::ServiceHost& service) const;
 
     struct Reply {
         int status = 0;
@@ -44,6 +59,7 @@ public:
     static Json::Value parse(const std::string& body);
 
     std::string dataDir;
+    std::string database; // "" on SQLite
     std::string base;     // "http://127.0.0.1:N/mem/svcs/"
     std::string basePath; // "/mem/svcs/"
     std::unique_ptr<server::ServiceHost> host;

@@ -129,6 +129,32 @@ TEST_F(CaptureTest, ClearThenDoneLeavesNoSignatureAndReopeningContinuesTheOldOne
     EXPECT_TRUE(camera->signHereLabel->isVisible());
 }
 
+// Opening the pad is not signing: Cancel, Done on a blank pad, or only the eraser leave the card
+// unsigned, and Send still asks for a signature.
+TEST_F(CaptureTest, APadLeftWithoutInkLeavesTheCardUnsigned) {
+    openCamera();
+    givePhoto(40, 30, engine::Color4B(0, 0, 255, 255));
+    auto expectUnsigned = [&](const char* how) {
+        EXPECT_FALSE(camera->signatureCanvas) << how;
+        EXPECT_FALSE(camera->hasSignature) << how;
+        EXPECT_TRUE(camera->signHereLabel->isVisible()) << how;
+    };
+    closePad(openPad(), false);
+    expectUnsigned("cancelled");
+    closePad(openPad(), true);
+    expectUnsigned("done with nothing drawn");
+    SignatureScene* pad = openPad();
+    pad->ErasePressed(nullptr);
+    stroke({{50, 300}, {100, 320}, {150, 310}});
+    closePad(pad, true);
+    expectUnsigned("done after erasing only");
+
+    camera->SendPressed(nullptr);
+    frames(1);
+    EXPECT_TRUE(shows("Please sign a message before sending the Quillet"));
+    EXPECT_FALSE(shows("Send Quillet"));
+}
+
 TEST_F(CaptureTest, TheEraserIsSixPensWideAndTheToolHighlightFollowsTheTool) {
     openCamera();
     SignatureScene* pad = openPad();

@@ -150,7 +150,7 @@ TEST(SceneTypes, DiagnosticNamesOfEveryNumber) {
         "INVALID_SCENE_TYPE", "Signature_Scene", "Camera__Scene", "Create_Scene", "Edit_Event_Scene",
         "Event_Options_Scene", "INVALID_SCENE_TYPE", "Find_Scene", "Home_Scene", "Inbox_Scene", "Inbox_Pic_Scene",
         "Invite_Scene", "Manager_Invite_Scene", "Login_Scene", "My_Events_Scene", "My_Account_Scene",
-        "Register_Scene", "Send_Email_Scene", "Sent_Photos_Scene", "Sent_Photos_Pic_Scene", "INVALID_SCENE_TYPE",
+        "Register_Scene", "Send_Email_Scene", "Sent_Photos_Scene", "Sent_Photos_Pic_Scene", "Uploads_Scene",
         "INVALID_SCENE_TYPE", "INVALID_SCENE_TYPE", "INVALID_SCENE_TYPE", "INVALID_SCENE_TYPE",
         "INVALID_SCENE_TYPE", "INVALID_SCENE_TYPE", "PhotobookScene", "PurchaseScene", "BillingInfoScene",
         "PurchaseSummaryScene", "INVALID_SCENE_TYPE",

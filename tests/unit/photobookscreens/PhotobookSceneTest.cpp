@@ -5,6 +5,7 @@
 #include "model/GootenOrderItem.h"
 #include "scenes/photobook/PhotobookImagePreparer.h"
 #include "scenes/photobook/PhotobookPageList.h"
+#include "scenes/photobook/PhotobookPictures.h"
 #include "scenes/photobook/PhotobookScene.h"
 #include "service/URLConnection.h"
 #include "widgets/Button.h"
@@ -164,11 +165,21 @@ TEST_F(PhotobookSceneTest, ChooserFirstThenTheImagesAreDealtAndPrepared) {
         if (asset->assetType != kAssetType_Image) continue;
         auto* image = static_cast<PBImageAsset*>(asset.get());
         if (image->imageType == kImageType_Custom) continue;
-        ASSERT_TRUE(image->texture);
-        EXPECT_LE(image->texture->getContentSize().width, scene->geometry.maxProcessedDimension + 1);
-        EXPECT_TRUE(std::filesystem::exists(folder / image->filename)) << image->filename;
+        auto copy = PhotobookPictures::sizeOf((folder / image->filename).string());
+        ASSERT_TRUE(copy.has_value()) << image->filename;
+        EXPECT_LE(std::max(copy->width, copy->height), scene->geometry.maxProcessedDimension + 1);
+        EXPECT_EQ(scene->preparer->displayPath(image), (folder / image->filename).string());
         EXPECT_EQ(image->shape, image->index % 3 == 2 ? kAssetShape_Portrait : kAssetShape_Landscape);
     }
+    // Only the images on the pages in view hold textures: the front cover's, page 1's and page
+    // 2's when the list made the cell of its partly shown row; not all twelve.
+    int textures = 0;
+    for (auto& asset : scene->allAssets)
+        if (asset->assetType == kAssetType_Image && static_cast<PBImageAsset*>(asset.get())->isEventImage() &&
+            static_cast<PBImageAsset*>(asset.get())->texture)
+            ++textures;
+    EXPECT_GE(textures, 2);
+    EXPECT_LE(textures, 3);
     frames(3);
     screenshot("editor-20-pages.png");
 

@@ -1,9 +1,11 @@
 #include "scenes/events/EventOptions.h"
 #include "scenes/events/PrivilegeLevel.h"
+#include "service/GalleryLink.h"
 
 #include "engine/base/LogRecorder.h"
 
 #include <gtest/gtest.h>
+#include <json/reader.h>
 
 namespace {
 
@@ -45,12 +47,13 @@ TEST(EventHubRulesTest, OptionsDialogEntriesByLevel) {
         privilege.setPrivilegeLevel(level);
         return EventOptions::optionLabels(privilege, demo);
     };
+    // A guest (level 2) may not edit the event, so is offered no gallery link either.
     EXPECT_EQ(labels(2, false), (Labels{"Close"}));
-    EXPECT_EQ(labels(3, false), (Labels{"Edit Event"}));
-    EXPECT_EQ(labels(4, false), (Labels{"Invite Guest", "Edit Event"}));
-    EXPECT_EQ(labels(5, false), (Labels{"Invite Guest", "Edit Event", "Invite Manager"}));
+    EXPECT_EQ(labels(3, false), (Labels{"Edit Event", "Share Gallery"}));
+    EXPECT_EQ(labels(4, false), (Labels{"Invite Guest", "Edit Event", "Share Gallery"}));
+    EXPECT_EQ(labels(5, false), (Labels{"Invite Guest", "Edit Event", "Invite Manager", "Share Gallery"}));
     EXPECT_EQ(labels(1, true), (Labels{"Wish List"}));
-    EXPECT_EQ(labels(5, true), (Labels{"Invite Guest", "Edit Event", "Invite Manager", "Wish List"}));
+    EXPECT_EQ(labels(5, true), (Labels{"Invite Guest", "Edit Event", "Invite Manager", "Share Gallery", "Wish List"}));
 }
 
 TEST(EventHubRulesTest, DatesNamesAndIDs) {
@@ -111,3 +114,33 @@ TEST(EventHubRulesTest, UploadedPhotosAreCappedAndKeptUpright) {
 }
 
 } // namespace
+
+TEST(EventHubRulesTest, GalleryLinkReplies) {
+    auto parse = [](const std::string& body, RequestError error) {
+        ResponsePackage package;
+        package.error = error;
+        package.response = body;
+        Json::Reader().parse(body, package.value);
+        return GalleryLink::fromReply(package);
+    };
+    const std::string url = "http://127.0.0.1:8080/mem/gallery/0123456789abcdef0123456789abcdef01234567/";
+    auto shared = parse(R"({"stat":"OK","gallery":{"EvtID":"10000000001","GalleryShared":true,"GalleryURL":")" + url +
+                            R"(","SlideshowURL":")" + url + R"(show"}})",
+                        REQUEST_ERROR_NONE);
+    ASSERT_TRUE(shared);
+    EXPECT_TRUE(shared->shared);
+    EXPECT_EQ(shared->url, url);
+    EXPECT_EQ(shared->slideshowURL, url + "show");
+    auto stopped = parse(R"({"stat":"OK","gallery":{"EvtID":"1","GalleryShared":false,"GalleryURL":"","SlideshowURL":""}})",
+                         REQUEST_ERROR_NONE);
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(stopped->shared);
+    EXPECT_EQ(stopped->url, "");
+    EXPECT_FALSE(parse(R"({"stat":"FAIL","error":{"errtag":"[ERR_RIGHTS]","code":403}})", REQUEST_ERROR_SERVER));
+    EXPECT_FALSE(parse("", REQUEST_ERROR_TRANSFER_FAILED));
+    EXPECT_FALSE(parse(R"({"stat":"OK","gallery":{"GalleryShared":"yes","GalleryURL":"x"}})", REQUEST_ERROR_NONE));
+    EXPECT_FALSE(parse(R"j({"stat":"OK","gallery":{"GalleryShared":true,"GalleryURL":"javascript:alert(1)"}})j",
+                       REQUEST_ERROR_NONE))
+        << "only a web address is shown and opened";
+    EXPECT_EQ(GalleryLink::params("AUTH", "10000000001").toQueryText(), "&auth=AUTH&EvtID=10000000001");
+}

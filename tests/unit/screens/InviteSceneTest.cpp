@@ -126,6 +126,8 @@ TEST_F(InviteSceneTest, TicksFollowTheAddressThroughSearches) {
     EXPECT_FALSE(scene->rowChecks[3]->getToggledOn());
     ASSERT_EQ(scene->selectedInvitees.size(), 1u);
     EXPECT_EQ(scene->selectedInvitees[0].email, "guest00005@example.com");
+    EXPECT_TRUE(shows("1 person selected"));
+    EXPECT_FALSE(shows("1 people selected"));
 
     scene->removeScroll();
     EXPECT_EQ(scene->popupNode, nullptr);
@@ -197,4 +199,39 @@ TEST_F(InviteSceneTest, OneSendingAtATime) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         frames(1);
     }
+}
+
+// Where the dump puts them, at the phone size the app starts with: a name and an address as long
+// as a row shows never meet, and the address stays clear of the tick box.
+TEST_F(InviteSceneTest, NamesAndAddressesKeepAGapAtThePhoneSize) {
+    engine::Director::getInstance().setFrameSize(720, 1280);
+    SceneManager::changeToScene(Invite_Scene, TRANSITION_NONE, false);
+    frames(2);
+    scene = dynamic_cast<InviteScene*>(SceneManager::getActiveScene());
+    ASSERT_NE(scene, nullptr);
+    scene->didGetContacts({{"Wilhelmina Montgomery-Watts", "", "wilhelmina.montgomery@example.com"},
+                           {"WWWWWWWWWWWWWWWWWWW", "", "wwwwwwwwwwwwwwwwwwwww@example.com"},
+                           {"Al", "", "al@example.com"}});
+    scene->inviteByEmailPressed(nullptr);
+    frames(1);
+    auto nodes = engine::SceneInspector::visibleNodes(scene);
+    ASSERT_EQ(scene->rowButtons.size(), 3u);
+    const float gap = 0.02f * scene->scrollBox->getViewSize().width;
+    for (const auto& [index, row] : scene->rowButtons) {
+        std::vector<engine::Rect> texts;
+        engine::Rect check;
+        for (const auto& entry : nodes) {
+            bool inRow = false;
+            for (const engine::Node* n = entry.node; n; n = n->getParent()) inRow = inRow || n == row;
+            if (!inRow) continue;
+            if (entry.kind == "Label" && !entry.text.empty()) texts.push_back(entry.worldRect);
+            if (entry.node == scene->rowChecks[index]) check = entry.worldRect;
+        }
+        ASSERT_EQ(texts.size(), 2u) << "row " << index;
+        const engine::Rect& name = texts[0].getMinX() < texts[1].getMinX() ? texts[0] : texts[1];
+        const engine::Rect& email = texts[0].getMinX() < texts[1].getMinX() ? texts[1] : texts[0];
+        EXPECT_GE(email.getMinX() - name.getMaxX(), gap) << "row " << index << ": the name and the address touch";
+        EXPECT_LE(email.getMaxX(), check.getMinX()) << "row " << index << ": the address runs under the tick box";
+    }
+    engine::Director::getInstance().setFrameSize(kWidth, kHeight);
 }

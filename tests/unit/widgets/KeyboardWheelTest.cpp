@@ -35,6 +35,7 @@ protected:
     void TearDown() override {
         ToastManager::getInstance()->changeScenes();
         Director::getInstance().onKey = nullptr;
+        Director::getInstance().onSubmit = nullptr;
         WidgetTest::TearDown();
     }
     std::vector<std::string> changes, completed;
@@ -175,10 +176,12 @@ TEST_F(KeyboardTest, ReturnInTheLastFieldAndKeysNoFieldTakesReachTheScreen) {
     auto first = makeField(Vec2(160, 400), "first");
     auto last = makeField(Vec2(160, 300), "last");
     std::vector<KeyCode> heard;
+    int submitted = 0;
     Director::getInstance().onKey = [&](KeyCode k, KeyModifiers) { heard.push_back(k); };
+    Director::getInstance().onSubmit = [&] { ++submitted; };
     tap(Vec2(160, 400));
     key(KeyCode::Return);
-    EXPECT_TRUE(heard.empty()) << "Return in the first field is the field's own";
+    EXPECT_TRUE(heard.empty() && submitted == 0) << "Return in the first field is the field's own";
     tap(Vec2(160, 300));
     key(KeyCode::Escape);
     EXPECT_FALSE(last->isEditing());
@@ -186,8 +189,11 @@ TEST_F(KeyboardTest, ReturnInTheLastFieldAndKeysNoFieldTakesReachTheScreen) {
     tap(Vec2(160, 300));
     key(KeyCode::Return);
     EXPECT_FALSE(last->isEditing());
+    EXPECT_EQ(submitted, 1);
     key(KeyCode::Escape);
-    EXPECT_EQ(heard, (std::vector<KeyCode>{KeyCode::Return, KeyCode::Escape}));
+    key(KeyCode::Return);
+    EXPECT_EQ(heard, (std::vector<KeyCode>{KeyCode::Escape, KeyCode::Return}));
+    EXPECT_EQ(submitted, 1) << "Return with no field being edited submits nothing";
 }
 
 class WheelTest : public WidgetTest {
@@ -238,6 +244,13 @@ TEST_F(WheelTest, AScrollBoxMovesWithinItsEdgesAndReportsIt) {
     // Outside the box the wheel does nothing to it.
     wheel(Vec2(160, 400), -5);
     EXPECT_FLOAT_EQ(box->getContentOffset().y, box->maxContainerOffset().y);
+    // One long turn from the edge to the other end passes through the inside on its way, as a
+    // drag does, so an owner that pages at the ends hears the scrolling in between.
+    events.clear();
+    wheel(Vec2(160, 100), -50);
+    EXPECT_FLOAT_EQ(box->getContentOffset().y, box->minContainerOffset().y);
+    EXPECT_EQ(events, (std::vector<ScrollBox::ScrollEvent>{ScrollBox::ScrollEvent::Scrolling,
+                                                          ScrollBox::ScrollEvent::ScrolledToTop}));
 }
 
 TEST_F(WheelTest, AGridStepsRowByRowWithinTheRowsADragReaches) {

@@ -13,6 +13,16 @@ import java.util.List;
 public final class MainActivity {
     private static volatile String[] cachedBookPrices;
 
+    // The price list comes from the print partner over the network: fetched on a worker as soon
+    // as the platform layer is first used, so opening the photobook finds it ready instead of
+    // waiting for the first request (and the HTTP client's start) on the engine's main thread.
+    static {
+        Workers.run("Book prices", () -> {
+            String[] prices = PrintPartner.bookPrices(false);
+            if (prices != null && cachedBookPrices == null) cachedBookPrices = prices;
+        });
+    }
+
     private MainActivity() {}
 
     public static void selectPictureJNI() {

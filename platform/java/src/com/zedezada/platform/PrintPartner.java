@@ -81,10 +81,13 @@ final class PrintPartner {
     }
 
     /** The product texts, or null when the service cannot tell them. */
-    static String[] bookPrices() {
+    static String[] bookPrices() { return bookPrices(true); }
+
+    /** As bookPrices(); a failure is logged only when `logFailure` is set (an early fetch may fail unseen). */
+    static String[] bookPrices(boolean logFailure) {
         Reply reply = get("print/getProducts.php", Duration.ofSeconds(10));
         if (!reply.ok()) {
-            PlatformLog.error("Book prices unavailable: " + reply.errorText());
+            if (logFailure) PlatformLog.error("Book prices unavailable: " + reply.errorText());
             return null;
         }
         List<?> products = Json.array(reply.json.get("products"));

@@ -308,9 +308,11 @@ private:
         }
         if (m_parser->is_done()) return handle();
         // A body this client has no room for is refused now, not after reading what fits.
-        if (length && !m_shared->memory.fits(m_address, std::min<std::uint64_t>(*length, limits().spoolAbove))) return busy();
-        if (length && *length > limits().spoolAbove &&
-            (!m_shared->files.fits(m_address, 1) || !m_shared->spool.fits(m_address, *length)))
+        // Behind a proxy its clients share the bodies' budgets as they would without it.
+        std::string client = clientOf(req);
+        if (client != m_account.key()) m_account.setKey(client);
+        if (length && !m_shared->memory.fits(client, std::min<std::uint64_t>(*length, limits().spoolAbove))) return busy();
+        if (length && *length > limits().spoolAbove && (!m_shared->files.fits(client, 1) || !m_shared->spool.fits(client, *length)))
             return busy();
         std::size_t keep = std::max(m_buffer.size(), kBodyBuffer);
         if (m_buffer.capacity() > keep) m_buffer.shrink_to_fit();
@@ -352,18 +354,25 @@ private:
         handle();
     }
 
+    // The client: the peer, or the one a trusted proxy names.
+    template <class Message>
+    std::string clientOf(const Message& req) const {
+        if (m_shared->isTrusted(m_address)) {
+            auto forwarded = req.find("X-Forwarded-For");
+            if (forwarded != req.end()) {
+                if (auto client = HttpServer::forwardedClient(std::string_view(forwarded->value().data(), forwarded->value().size())))
+                    return *client;
+            }
+        }
+        return m_address;
+    }
+
     template <class Message>
     ServiceRequest requestOf(const Message& req) const {
         ServiceRequest request;
         request.method = std::string(req.method_string());
         request.path = m_path;
-        request.remoteAddress = m_address;
-        if (m_shared->isTrusted(m_address)) {
-            auto forwarded = req.find("X-Forwarded-For");
-            if (forwarded != req.end()) {
-                if (auto client = HttpServer::forwardedClient(std::string_view(forwarded->value().data(), forwarded->value().size()))) request.remoteAddress = *client;
-            }
-        }
+        request.remoteAddress = clientOf(req);
         auto type = req[http::field::content_type];
         request.contentType = std::string(type);
         // The app posts its parameter text without a content type; uploads say octet-stream.

@@ -38,6 +38,12 @@ public:
         m_spoolHeld += bytes;
         return true;
     }
+    // The client whose share the next body takes (behind a proxy, the one it names).
+    void setKey(std::string key) {
+        release();
+        m_key = std::move(key);
+    }
+    const std::string& key() const { return m_key; }
     // A temporary file (each is a descriptor, so they are counted too).
     bool takeFile() {
         if (!m_files.take(m_key, 1)) return false;

@@ -2,6 +2,8 @@
 # Writes the tour's script and address book into FOLDER: each "#upload N PATH" line of tour.txt
 # becomes N uploads of the app's pictures, and contacts-10000.vcf holds 10,000 contacts; the
 # photobook script is written with 12 and with 100 cards (photobook-12.txt, photobook-100.txt).
+# A "#settle N" line becomes N one-second waits: a wait awaits the replies in flight for at most
+# 10 s of real time, and the hub's 200 pictures take longer than that on a busy machine.
 # usage: expand-tour.sh FOLDER
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,6 +14,7 @@ expand() { # SCRIPT [COUNT]: COUNT replaces the number of every "#upload" line
       for (i = 0; i < n; i++) printf "upload \"%s\" demoCard%d.jpg\n", path, i % 5 + 1
       next
     }
+    /^#settle / { for (i = 0; i < $2; i++) print "wait 1"; next }
     { print }
   ' "$1"
 }

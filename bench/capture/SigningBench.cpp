@@ -130,7 +130,7 @@ void BM_SigningStrokeDamageAgainstFull(benchmark::State& state) {
                 benchFrame();
                 seconds[whole] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 ++frames[whole];
-                if (whole == 0) damagedPixels += director.lastDamage().area();
+                if (whole == 0) damagedPixels += director.lastDamageRegion().area();
             }
             touches.touchEnded(2, {100, y0});
             benchFrame();

@@ -323,7 +323,7 @@ void BM_ThumbnailArrivesDamageAgainstFull(benchmark::State& state) {
                 glFinish();
                 seconds[whole] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 ++frames[whole];
-                if (whole == 0) damagedPixels += director.lastDamage().area();
+                if (whole == 0) damagedPixels += director.lastDamageRegion().area();
             }
         }
     }

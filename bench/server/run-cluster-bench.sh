@@ -2,12 +2,15 @@
 # The service on PostgreSQL, side by side in one run, on loopback (needs wrk and nginx):
 #   bench/server/run-cluster-bench.sh [BUILD_DIR]   (default: build; about 2 minutes)
 # For each of: SQLite with 1 process; PostgreSQL with 1 process; PostgreSQL with 1 and with 3
-# processes behind nginx (one durable PostgreSQL: fsync and synchronous commits on, as
+# processes behind nginx; PostgreSQL with 3 processes loaded directly, one wrk each (one
+# durable PostgreSQL: fsync and synchronous commits on, as
 # SQLite's synchronous=FULL), it measures
 #   - the event list of a user with 100 events (64 connections, ZZ_DURATION, default 10s),
 #   - card uploads (a 20 KB JPEG card, 32 connections, ZZ_DURATION), each from another client
 #     address behind a trusted proxy,
-# and prints the requests per second with the machine's core count.
+# and then, on a machine of 8 cores or more, 1 against 3 processes behind nginx with each
+# process pinned to its own cores (2/9 of the machine each; the rest for nginx, PostgreSQL and
+# wrk), and prints the requests per second with the machine's core count.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -37,6 +40,7 @@ trap cleanup EXIT
 ZEDEZADA_PG_DURABLE=1 "$root/tests/integration/server/postgres-cluster.sh" start "$work/pg" >/dev/null
 socket="$(cat "$work/pg/socket-dir")"
 card="$build/assets/demo-cards/demo-card-01.jpg"
+wrk_prefix=()
 export ZZ_UPLOAD_FILE="$card"
 
 start_processes() { # count database public-url -> ports in $ports
@@ -48,7 +52,13 @@ start_processes() { # count database public-url -> ports in $ports
     local args=(--port 0 --data-dir "$dir" --trusted-proxy 127.0.0.1)
     if [ -n "$database" ]; then args+=(--database "$database" --files "$work/files-$database_name"); fi
     if [ -n "$public" ]; then args+=(--public-url "$public"); fi
-    "$server" "${args[@]}" >"$dir/out" 2>"$dir/log" &
+    # With pin_cores set, process i runs on its own share of the cores (as on a machine of its own).
+    local prefix=()
+    if [ -n "${pin_cores:-}" ]; then
+      local first=$(( (i - 1) * pin_cores ))
+      prefix=(taskset -c "$first-$(( first + pin_cores - 1 ))")
+    fi
+    "${prefix[@]}" "$server" "${args[@]}" >"$dir/out" 2>"$dir/log" &
     pids+=($!)
     local port=""
     for _ in $(seq 1 300); do
@@ -100,14 +110,41 @@ measure() { # name base
   local name=$1 base=$2 list upload
   populate "$base"
   export ZZ_AUTH="$auth"
-  list="$(wrk -t"$threads" -c64 -d"$duration" -s "$here/post.lua" "${base}events/getEventList.php?")"
-  upload="$(wrk -t"$threads" -c32 -d"$duration" -s "$here/upload.lua" "${base}images/uploadMemo.php?auth=$auth&rtype=evt&EvtID=$upload_event")"
+  list="$("${wrk_prefix[@]}" wrk -t"$threads" -c64 -d"$duration" -s "$here/post.lua" "${base}events/getEventList.php?")"
+  upload="$("${wrk_prefix[@]}" wrk -t"$threads" -c32 -d"$duration" -s "$here/upload.lua" "${base}images/uploadMemo.php?auth=$auth&rtype=evt&EvtID=$upload_event")"
   local le ue
   le="$(echo "$list" | grep -E 'Socket errors|Non-2xx' | tr '\n' ' ' || true)"
   ue="$(echo "$upload" | grep -E 'Socket errors|Non-2xx' | tr '\n' ' ' || true)"
   printf '%-34s event list %10s req/s   card upload %9s req/s   %s%s\n' "$name" "$(echo "$list" | rate)" "$(echo "$upload" | rate)" \
     "${le:+list: $le}" "${ue:+upload: $ue}" | tee -a "$work/results"
 }
+
+# The same load split over the processes with no proxy: one wrk per process at once (the
+# connections and threads shared out), the rates added up. Shows what the processes and the
+# database do without nginx's share of the machine.
+measure_split() { # name base ports...
+  local name=$1 base=$2; shift 2
+  populate "$base"
+  export ZZ_AUTH="$auth"
+  local count=$# per_c=$(( 64 / $# )) per_u=$(( 32 / $# )) per_t=$(( threads / $# > 0 ? threads / $# : 1 )) p i=0
+  for p in "$@"; do
+    wrk -t"$per_t" -c"$per_c" -d"$duration" -s "$here/post.lua" "http://127.0.0.1:$p/mem/svcs/events/getEventList.php?" >"$work/split-list-$i" &
+    i=$(( i + 1 ))
+  done
+  wait_wrk
+  i=0
+  for p in "$@"; do
+    wrk -t"$per_t" -c"$per_u" -d"$duration" -s "$here/upload.lua" \
+      "http://127.0.0.1:$p/mem/svcs/images/uploadMemo.php?auth=$auth&rtype=evt&EvtID=$upload_event" >"$work/split-upload-$i" &
+    i=$(( i + 1 ))
+  done
+  wait_wrk
+  local list upload
+  list="$(cat "$work"/split-list-* | rate | awk '{ s += $1 } END { printf "%.2f", s }')"
+  upload="$(cat "$work"/split-upload-* | rate | awk '{ s += $1 } END { printf "%.2f", s }')"
+  printf '%-34s event list %10s req/s   card upload %9s req/s   (%d wrk at once)\n' "$name" "$list" "$upload" "$count" | tee -a "$work/results"
+}
+wait_wrk() { local j; for j in $(jobs -p); do case " ${pids[*]} " in *" $j "*) ;; *) wait "$j" || true ;; esac; done; }
 
 new_database() { # -> database, database_name
   database_name="zz_bench_$RANDOM$RANDOM"
@@ -139,6 +176,35 @@ start_processes 3 "$database" "http://127.0.0.1:$listen"
 start_nginx "$listen" "${ports[@]}"
 measure "PostgreSQL, 3 processes, nginx" "http://127.0.0.1:$listen/mem/svcs/"
 stop_all
+
+new_database
+start_processes 3 "$database" ""
+measure_split "PostgreSQL, 3 processes, no proxy" "http://127.0.0.1:${ports[0]}/mem/svcs/" "${ports[@]}"
+stop_all
+
+# Each process on its own cores, as processes on machines of their own would be: one
+# process on a third of the service's cores against three on three thirds, nginx, the
+# database and wrk on the cores left over.
+cores=$(nproc)
+if [ "$cores" -ge 8 ] && command -v taskset >/dev/null; then
+  pin_cores=$(( cores * 2 / 3 / 3 ))
+  rest="$(( pin_cores * 3 ))-$(( cores - 1 ))"
+  # New database backends inherit the postmaster's cores.
+  taskset -p -c "$rest" "$(head -1 "$socket/data/postmaster.pid")" >/dev/null
+  wrk_prefix=(taskset -c "$rest")
+  for n in 1 3; do
+    listen=$(( listen + 1 ))
+    new_database
+    start_processes "$n" "$database" "http://127.0.0.1:$listen"
+    start_nginx "$listen" "${ports[@]}"
+    taskset -a -p -c "$rest" "$nginx_pid" >/dev/null
+    for w in $(pgrep -P "$nginx_pid"); do taskset -p -c "$rest" "$w" >/dev/null; done
+    measure "PostgreSQL, $n x $pin_cores cores, nginx" "http://127.0.0.1:$listen/mem/svcs/"
+    stop_all
+  done
+  pin_cores=""
+  wrk_prefix=()
+fi
 
 echo "--- summary ($(nproc) cores)"
 cat "$work/results"

@@ -4,6 +4,7 @@
 #include "frame/_UIScene.h"
 #include "widgets/Button.h"
 #include "widgets/LoadingMessage.h"
+#include "widgets/ScrollList.h"
 #include "widgets/UIMessageBox.h"
 
 #include "engine/scene/Director.h"
@@ -23,6 +24,35 @@ LoadingMessage* shownNotice(engine::Node* scene) {
         if (auto* notice = dynamic_cast<LoadingMessage*>(child.get()); notice && notice->isVisible()) return notice;
     return nullptr;
 }
+
+// A picker over a darkened screen (the last drawn), which a touch beside it closes.
+ScrollList* shownPicker(engine::Node* node) {
+    if (!node->isVisible()) return nullptr;
+    node->sortAllChildren();
+    ScrollList* found = nullptr;
+    if (auto* list = dynamic_cast<ScrollList*>(node); list && list->getBackgroundDimmer()) found = list;
+    for (const auto& child : node->getChildren())
+        if (ScrollList* inner = shownPicker(child.get())) found = inner;
+    return found;
+}
+
+bool isInside(engine::Node* node, engine::Node* ancestor) {
+    for (; node; node = node->getParent())
+        if (node == ancestor) return true;
+    return false;
+}
+
+// What Escape closes first: a picker opened inside the dialog on top, else that dialog, else a
+// picker on the screen.
+struct OnTop {
+    UIMessageBox* box = nullptr;
+    ScrollList* picker = nullptr;
+};
+OnTop onTop(engine::Node* scene) {
+    OnTop top{UIMessageBox::topmostOn(scene), shownPicker(scene)};
+    if (top.box && top.picker && !isInside(top.picker, top.box)) top.picker = nullptr;
+    return top;
+}
 } // namespace
 
 void install() {
@@ -38,8 +68,13 @@ void escapePressed() {
     _UIScene* scene = settledScene();
     if (!scene || shownNotice(scene)) return;
     engine::RefPtr<_UIScene> protector(scene);
-    if (UIMessageBox* box = UIMessageBox::topmostOn(scene)) {
-        box->answerCancel();
+    OnTop top = onTop(scene);
+    if (top.picker) {
+        top.picker->getBackgroundDimmer()->click();
+        return;
+    }
+    if (top.box) {
+        top.box->answerCancel();
         return;
     }
     if (Button* back = scene->shownBackButton()) back->click();
@@ -47,7 +82,8 @@ void escapePressed() {
 
 void returnInLastField() {
     _UIScene* scene = settledScene();
-    if (!scene || shownNotice(scene) || UIMessageBox::topmostOn(scene)) return;
+    if (!scene || shownNotice(scene)) return;
+    if (OnTop top = onTop(scene); top.box || top.picker) return;
     engine::RefPtr<_UIScene> protector(scene);
     if (Button* main = scene->getMainButton()) main->click();
 }
@@ -56,8 +92,9 @@ engine::Node* focusScope() {
     _UIScene* scene = SceneManager::getActiveScene();
     if (!scene) return nullptr;
     if (LoadingMessage* notice = shownNotice(scene)) return notice;
-    if (UIMessageBox* box = UIMessageBox::topmostOn(scene)) return box;
-    return nullptr;
+    OnTop top = onTop(scene);
+    if (top.picker) return top.picker;
+    return top.box;
 }
 
 } // namespace SceneKeys

@@ -24,6 +24,68 @@ PixelBox PixelBox::intersect(const PixelBox& other) const {
     return r;
 }
 
+namespace {
+PixelBox unionOf(const PixelBox& a, const PixelBox& b) {
+    PixelBox u = a;
+    u.unite(b);
+    return u;
+}
+// Pixels the union of two boxes has that neither box has (overlap counted once).
+long long addedByMerging(const PixelBox& a, const PixelBox& b) {
+    return unionOf(a, b).area() - a.area() - b.area() + a.intersect(b).area();
+}
+} // namespace
+
+void DamageRegion::add(const PixelBox& box) {
+    if (box.empty()) return;
+    for (const PixelBox& b : m_boxes)
+        if (b.intersect(box) == box) return; // already inside
+    m_boxes.push_back(box);
+    mergeFrom(m_boxes.size() - 1);
+    while (m_boxes.size() > kMaxBoxes) {
+        std::size_t bestI = 0, bestJ = 1;
+        long long best = -1;
+        for (std::size_t i = 0; i < m_boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < m_boxes.size(); ++j) {
+                long long added = addedByMerging(m_boxes[i], m_boxes[j]);
+                if (best < 0 || added < best) best = added, bestI = i, bestJ = j;
+            }
+        m_boxes[bestI].unite(m_boxes[bestJ]);
+        m_boxes.erase(m_boxes.begin() + static_cast<std::ptrdiff_t>(bestJ));
+        mergeFrom(bestI < bestJ ? bestI : bestI - 1);
+    }
+}
+
+void DamageRegion::mergeFrom(std::size_t index) {
+    // The grown box may now be worth merging with others, which grows it again.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t j = 0; j < m_boxes.size(); ++j) {
+            if (j == index) continue;
+            const PixelBox& a = m_boxes[index];
+            const PixelBox& b = m_boxes[j];
+            if (addedByMerging(a, b) > kMergeSlack) continue;
+            m_boxes[index].unite(b);
+            m_boxes.erase(m_boxes.begin() + static_cast<std::ptrdiff_t>(j));
+            if (j < index) --index;
+            merged = true;
+            break;
+        }
+    }
+}
+
+long long DamageRegion::area() const {
+    long long total = 0;
+    for (const PixelBox& b : m_boxes) total += b.area();
+    return total;
+}
+
+PixelBox DamageRegion::bounds() const {
+    PixelBox all;
+    for (const PixelBox& b : m_boxes) all.unite(b);
+    return all;
+}
+
 std::uint64_t DamageTracker::mix(std::uint64_t seed, std::uint64_t value) {
     std::uint64_t h = seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
     h ^= h >> 31;
@@ -96,41 +158,58 @@ PixelBox DamageTracker::changedPixels(const DrawnUnit& unit, const Rect& texels)
     return box.intersect(unit.box);
 }
 
-PixelBox DamageTracker::compare(const std::vector<DrawnUnit>& current, int width, int height) {
+DamageRegion DamageTracker::compare(const std::vector<DrawnUnit>& current, int width, int height) {
     PixelBox surface{0, 0, width, height};
-    if (!m_hasPrevious) return surface;
-    PixelBox damage;
+    DamageRegion whole;
+    whole.add(surface);
+    if (!m_hasPrevious) return whole;
+    // Boxes to redraw, each with its place in the frame it was drawn in (previous or current).
+    m_pendingBoxes.clear();
+    auto notePrevious = [&](std::uint32_t j, const PixelBox& box) { m_pendingBoxes.push_back({box, j, false}); };
+    auto noteCurrent = [&](std::uint32_t i, const PixelBox& box) { m_pendingBoxes.push_back({box, i, true}); };
     m_matched.assign(m_previous.size(), 0);
+    m_currentToPrevious.assign(current.size(), ~0u);
+    m_stable.assign(current.size(), 0);
     m_order.clear();
     m_orderUnit.clear();
     for (std::uint32_t i = 0; i < current.size(); ++i) {
         const DrawnUnit& unit = current[i];
         auto found = m_previousIndex.find(Id{unit.node, unit.index});
         if (found == m_previousIndex.end()) {
-            damage.unite(unit.box);
+            noteCurrent(i, unit.box);
             continue;
         }
         const DrawnUnit& before = m_previous[found->second];
-        if (m_matched[found->second]) return surface; // drawn twice in this frame
+        if (m_matched[found->second]) return whole; // drawn twice in this frame
         m_matched[found->second] = 1;
         if (before.key != unit.key) {
-            damage.unite(before.box);
-            damage.unite(unit.box);
+            notePrevious(found->second, before.box);
+            noteCurrent(i, unit.box);
             continue;
         }
+        m_currentToPrevious[i] = found->second;
+        bool unchanged = true;
         if (unit.texture && unit.texture->revision() != before.textureRevision) {
             Rect texels;
-            if (unit.texture->changedSince(before.textureRevision, texels)) damage.unite(changedPixels(unit, texels));
-            else damage.unite(unit.box);
+            // Texels changed: the old and the new pixels are both in the box, at one place in both frames.
+            PixelBox changed = unit.texture->changedSince(before.textureRevision, texels) ? changedPixels(unit, texels)
+                                                                                         : unit.box;
+            if (!changed.empty()) {
+                notePrevious(found->second, changed);
+                noteCurrent(i, changed);
+            }
+            unchanged = false;
         }
+        m_stable[i] = unchanged ? 1 : 0;
         m_order.push_back(found->second);
         m_orderUnit.push_back(i);
     }
     for (std::uint32_t j = 0; j < m_previous.size(); ++j)
-        if (!m_matched[j]) damage.unite(m_previous[j].box);
+        if (!m_matched[j]) notePrevious(j, m_previous[j].box);
 
     // Pieces that kept their place among the others: the longest run in which the previous
-    // order rises. Any two pieces that swapped have one outside it, whose pixels are redrawn.
+    // order rises. Any two pieces that swapped have one outside it, whose pixels are redrawn
+    // (in both frames: the piece is where it was).
     const std::size_t n = m_order.size();
     m_tails.clear();
     m_tailIndex.clear();
@@ -151,10 +230,35 @@ PixelBox DamageTracker::compare(const std::vector<DrawnUnit>& current, int width
         std::vector<std::uint8_t>& kept = m_matched; // reused: the matching is done
         kept.assign(n, 0);
         for (std::uint32_t k = m_tailIndex.empty() ? ~0u : m_tailIndex.back(); k != ~0u; k = m_parent[k]) kept[k] = 1;
-        for (std::uint32_t k = 0; k < n; ++k)
-            if (!kept[k]) damage.unite(current[m_orderUnit[k]].box);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            if (kept[k]) continue;
+            std::uint32_t i = m_orderUnit[k];
+            m_stable[i] = 0;
+            notePrevious(m_order[k], current[i].box);
+            noteCurrent(i, current[i].box);
+        }
     }
-    return damage.intersect(surface);
+
+    // Opaque pieces that did not change and kept their place: what lies under one of them and
+    // was drawn before it changes no pixel, in the frame where it was drawn.
+    m_covers.clear();
+    for (std::uint32_t i = 0; i < current.size(); ++i)
+        if (m_stable[i] && !current[i].cover.empty()) m_covers.push_back({current[i].cover, m_currentToPrevious[i], i});
+    DamageRegion damage;
+    for (const PendingBox& pending : m_pendingBoxes) {
+        PixelBox box = pending.box.intersect(surface);
+        if (box.empty()) continue;
+        bool hidden = false;
+        for (const Cover& c : m_covers) {
+            std::uint32_t place = pending.inCurrent ? c.currentIndex : c.previousIndex;
+            if (place > pending.index && c.box.intersect(box) == box) {
+                hidden = true;
+                break;
+            }
+        }
+        if (!hidden) damage.add(box);
+    }
+    return damage;
 }
 
 } // namespace engine

@@ -19,12 +19,36 @@ struct PixelBox {
     bool operator==(const PixelBox&) const = default;
 };
 
+// The pixels a frame redraws: a few boxes rather than one around them all, so that two small
+// changes far apart (a button let go at the top, a thumbnail at the bottom) do not redraw the
+// screen between them. Boxes whose merging adds few pixels are merged; past kMaxBoxes the
+// pair that adds the fewest is. Each box costs a pass over the scene, so there are few.
+class DamageRegion {
+public:
+    static constexpr std::size_t kMaxBoxes = 4;
+    // A merge that adds at most this many pixels is not worth a pass of its own.
+    static constexpr long long kMergeSlack = 64 * 64;
+
+    void add(const PixelBox& box);
+    void clear() { m_boxes.clear(); }
+    bool empty() const { return m_boxes.empty(); }
+    const std::vector<PixelBox>& boxes() const { return m_boxes; }
+    // The pixels redrawn (boxes may overlap; those pixels count once per box).
+    long long area() const;
+    PixelBox bounds() const;
+
+private:
+    void mergeFrom(std::size_t index);
+    std::vector<PixelBox> m_boxes;
+};
+
 // One piece of drawing of a frame: what one node drew with one call.
 struct DrawnUnit {
     std::uint64_t node = 0;  // the node's serial
     std::uint32_t index = 0; // the call's number within the node's drawing
     std::uint64_t key = 0;   // geometry, colours, texture, program, blending and clipping
     PixelBox box;            // the pixels it may touch
+    PixelBox cover;          // pixels it paints over whatever is below (opaque, unclipped); may be empty
     RefPtr<Texture> texture; // held during the frame only
     std::uint32_t textureRevision = 0;
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0; // the texture coordinates it samples
@@ -36,12 +60,14 @@ struct DrawnUnit {
 
 // Knows what the previous frame drew and finds the pixels that differ in this one: pieces
 // added, removed, changed, sampling texels that changed, or drawn in another order among
-// the others. Outside that box a frame's pixels equal the previous frame's.
+// the others. Outside those boxes a frame's pixels equal the previous frame's. A piece that
+// lies under an unchanged opaque piece drawn after it (in the frame it belongs to) changes no
+// pixel: the screen left behind by a slide, under the one that came in, is not redrawn.
 class DamageTracker {
 public:
-    // Compares with the previous frame; the box is within the surface (empty: nothing changed,
+    // Compares with the previous frame; the boxes are within the surface (none: nothing changed,
     // the whole surface when there is no previous frame to compare with).
-    PixelBox compare(const std::vector<DrawnUnit>& current, int width, int height);
+    DamageRegion compare(const std::vector<DrawnUnit>& current, int width, int height);
     // This frame's pieces become the previous frame's.
     void commit(std::vector<DrawnUnit>&& current);
     // The next frame is drawn whole (new surface, size, colour or context).
@@ -66,8 +92,20 @@ private:
     std::vector<DrawnUnit> m_previous;
     std::unordered_map<Id, std::uint32_t, IdHash> m_previousIndex;
     bool m_hasPrevious = false;
+    struct PendingBox {
+        PixelBox box;
+        std::uint32_t index; // its piece's place in the frame it belongs to
+        bool inCurrent;
+    };
+    struct Cover {
+        PixelBox box;
+        std::uint32_t previousIndex, currentIndex;
+    };
     // Scratch kept between frames.
-    std::vector<std::uint8_t> m_matched;
+    std::vector<PendingBox> m_pendingBoxes;
+    std::vector<Cover> m_covers;
+    std::vector<std::uint32_t> m_currentToPrevious;
+    std::vector<std::uint8_t> m_matched, m_stable;
     std::vector<std::uint32_t> m_order, m_orderUnit, m_tails, m_tailIndex, m_parent;
 };
 

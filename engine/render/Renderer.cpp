@@ -217,6 +217,10 @@ void Renderer::describe(Texture* texture, const Vertex* vertices, int vertexCoun
             unit.mapped = std::fabs(x - d.x) < 0.01f && std::fabs(y - d.y) < 0.01f;
         }
     }
+    // Pixels whose centres lie inside an opaque, unclipped rectangle take its colour alone.
+    if (quad && m_clipKeys.empty() && !m_drawingStencil && coversOpaquely(texture, vertices, program, blend))
+        unit.cover = {static_cast<int>(std::ceil(minX)), static_cast<int>(std::ceil(minY)),
+                      static_cast<int>(std::floor(maxX)), static_cast<int>(std::floor(maxY))};
     unit.texture = texture;
     m_units->push_back(std::move(unit));
 }

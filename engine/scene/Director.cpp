@@ -197,7 +197,7 @@ bool Director::runFrame(float dt) {
     if (!m_context || !m_runningScene) return false;
     // Nothing changed: keep the last picture (the statistics overlay changes every frame).
     if (m_drawnRevision == Node::sceneRevision() && !m_displayStats) {
-        m_lastDamage = {};
+        m_lastDamage.clear();
         return false;
     }
     if (!render()) return false;
@@ -219,7 +219,7 @@ bool Director::render() {
         m_renderer->beginMeasure(width, height, &m_units);
         m_runningScene->visit(*m_renderer, AffineTransform::identity(), false);
         m_renderer->endMeasure();
-        PixelBox damage = m_damage.compare(m_units, width, height);
+        DamageRegion damage = m_damage.compare(m_units, width, height);
         m_damage.commit(std::move(m_units));
         m_drawnRevision = Node::sceneRevision();
         m_lastDamage = damage;
@@ -227,11 +227,19 @@ bool Director::render() {
             if (m_damageCheck) checkDamage();
             return false; // nothing on screen changed
         }
-        m_renderer->beginFrame(m_context->defaultFramebuffer(), width, height, m_clearColor,
-                               m_context->plainFramebuffer(), damage == surface ? nullptr : &damage);
-        m_runningScene->visit(*m_renderer, AffineTransform::identity(), false);
-        m_renderer->endFrame();
+        // A pass for each box: every pixel of a box is cleared and drawn as a whole frame would.
+        int drawCalls = 0;
+        for (const PixelBox& box : damage.boxes()) {
+            m_renderer->beginFrame(m_context->defaultFramebuffer(), width, height, m_clearColor,
+                                   m_context->plainFramebuffer(), box == surface ? nullptr : &box);
+            m_runningScene->visit(*m_renderer, AffineTransform::identity(), false);
+            m_renderer->endFrame();
+            drawCalls += m_renderer->drawCallsThisFrame();
+        }
+        m_drawCallsLastFrame = drawCalls;
         if (m_damageCheck) checkDamage();
+        ++m_framesDrawn;
+        return true;
     } else {
         m_units.clear();
         if (tracking) m_renderer->setRecording(&m_units);
@@ -244,7 +252,8 @@ bool Director::render() {
         if (tracking) m_damage.commit(std::move(m_units));
         else m_damage.reset();
         m_drawnClearColor = m_clearColor;
-        m_lastDamage = surface;
+        m_lastDamage.clear();
+        m_lastDamage.add(surface);
         m_drawnRevision = Node::sceneRevision();
     }
     m_drawCallsLastFrame = m_renderer->drawCallsThisFrame();
@@ -279,8 +288,8 @@ void Director::checkDamage() {
     Log::printf(LogLevel::Error,
                 "Error: @Director::checkDamage() - frame %d differs from a full redraw in x %d-%d, y %d-%d "
                 "(bottom row 0; damage drawn x %d-%d, y %d-%d)",
-                m_framesDrawn, differ.x0, differ.x1, differ.y0, differ.y1, m_lastDamage.x0, m_lastDamage.x1,
-                m_lastDamage.y0, m_lastDamage.y1);
+                m_framesDrawn, differ.x0, differ.x1, differ.y0, differ.y1, lastDamage().x0, lastDamage().x1,
+                lastDamage().y0, lastDamage().y1);
 }
 
 void Director::drawStats() {

@@ -90,8 +90,10 @@ public:
     // changed since the last one, into the retained surface; off, every frame draws everything.
     void setDamageDrawing(bool on);
     bool isDamageDrawing() const { return m_damageDrawing; }
-    // The pixels the last frame drew (the whole surface for a full redraw; empty when none).
-    PixelBox lastDamage() const { return m_lastDamage; }
+    // The pixels the last frame drew (the whole surface for a full redraw; none when nothing
+    // changed): its boxes, each drawn in a pass of its own, and the box around them all.
+    const DamageRegion& lastDamageRegion() const { return m_lastDamage; }
+    PixelBox lastDamage() const { return m_lastDamage.bounds(); }
     // Self-check (ZEDEZADA_DAMAGE_CHECK=1): after each frame drawn by damage, the frame is drawn
     // whole elsewhere and the two pictures compared byte for byte; frames that differed are
     // counted and logged.
@@ -182,7 +184,7 @@ private:
     DamageTracker m_damage;
     std::vector<DrawnUnit> m_units;
     Color4F m_drawnClearColor{-1, -1, -1, -1};
-    PixelBox m_lastDamage;
+    DamageRegion m_lastDamage;
     std::unique_ptr<OffscreenSurface> m_checkSurface;
     std::vector<std::uint8_t> m_checkPixels, m_framePixels;
     int m_damageChecks = 0;

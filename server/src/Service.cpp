@@ -156,7 +156,8 @@ std::size_t Service::parameterLimit(const std::string& name) const {
 }
 
 // Checks every parameter before any handler sees it: a bounded count, each value within
-// its cap, and all of it well-formed UTF-8 (other users' apps parse what is stored).
+// its cap, and all of it well-formed UTF-8 without U+0000 (other users' apps parse what is
+// stored).
 std::optional<ServiceReply> Service::checkParameters(const ServiceRequest& request) const {
     // The print partner's client reads real statuses; the app's reads the error object.
     int status = request.path.rfind("svcs/print/", 0) == 0 ? 400 : 200;
@@ -166,6 +167,8 @@ std::optional<ServiceReply> Service::checkParameters(const ServiceRequest& reque
         if (!Validate::isUtf8(p.first)) return refuse("a parameter name is not UTF-8 text");
         if (p.second.size() > parameterLimit(p.first)) return refuse("parameter too long: " + p.first);
         if (!Validate::isUtf8(p.second)) return refuse("parameter is not UTF-8 text: " + p.first);
+        // No stored text holds U+0000: PostgreSQL's text cannot, and the apps reading it stop there.
+        if (p.second.find('\0') != std::string::npos) return refuse("parameter holds a NUL character: " + p.first);
     }
     return std::nullopt;
 }

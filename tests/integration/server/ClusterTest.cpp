@@ -11,12 +11,21 @@
 
 #include <array>
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +36,53 @@ std::string uniqueJpeg(int n) {
         canvas.fillRect((n * 7 + y) % 600, y, 40, 8, static_cast<std::uint8_t>(y), 250, static_cast<std::uint8_t>(n * 3));
     return server::ImageCodec::encodeJpeg(canvas, 90);
 }
+
+int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// nginx from the repository's configuration in front of the given processes.
+struct Nginx {
+    pid_t pid = -1;
+    bool start(int port, const std::vector<int>& upstreams, const std::string& folder) {
+        std::ifstream in(std::string(ZEDEZADA_SOURCE_DIR) + "/deploy/nginx/zedezada.conf.in");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        std::string prefix = folder + "/nginx";
+        std::filesystem::create_directories(prefix);
+        std::string servers;
+        for (int p : upstreams) servers += "        server 127.0.0.1:" + std::to_string(p) + " max_fails=1 fail_timeout=5s;\n";
+        const passwd* user = ::getpwuid(::geteuid());
+        auto replace = [&](const std::string& from, const std::string& to) {
+            for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+        };
+        replace("@UPSTREAMS@\n", servers);
+        replace("@PREFIX@", prefix);
+        replace("@LISTEN@", "127.0.0.1:" + std::to_string(port));
+        replace("@USER@", user ? user->pw_name : "nobody");
+        std::ofstream(prefix + "/nginx.conf") << text;
+        std::string command = "nginx -q -c " + prefix + "/nginx.conf -p " + prefix + " -e " + prefix + "/error.log";
+        if (std::system(command.c_str()) != 0) return false;
+        for (int i = 0; i < 100 && pid <= 0; ++i) {
+            std::ifstream pidFile(prefix + "/nginx.pid");
+            pidFile >> pid;
+            if (pid <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return pid > 0;
+    }
+    ~Nginx() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+};
 
 class ClusterTest : public ::testing::Test {
 public:
@@ -48,7 +104,9 @@ public:
         for (int i = 0; i < count; ++i) {
             dataDirs.push_back(makeTempDir());
             processes.push_back(std::make_unique<ClusterProcess>());
-            processes.back()->launch({"--data-dir", dataDirs.back(), "--database", database, "--files", filesDir});
+            std::vector<std::string> arguments = {"--data-dir", dataDirs.back(), "--database", database, "--files", filesDir};
+            arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+            processes.back()->launch(arguments);
             made.push_back(processes.back().get());
         }
         for (auto* p : made) ASSERT_TRUE(p->started()) << "a service process did not start";
@@ -73,9 +131,13 @@ public:
         return v["evlst"]["event"].get("EvtID", "").asString();
     }
 
+    void uploadWhileOneOfThreeIsKilled(bool throughNginx);
+
     std::string database, filesDir;
     std::vector<std::string> dataDirs;
+    std::vector<std::string> extraArguments; // for every process started
     std::vector<std::unique_ptr<ClusterProcess>> processes;
+    int front = 0; // nginx's port
 };
 
 } // namespace
@@ -183,8 +245,23 @@ TEST_F(ClusterTest, APhotobookTakenByAKilledProcessIsFinishedByAnother) {
     }
 }
 
-TEST_F(ClusterTest, KillingOneOfThreeWhileEightWritersUploadLosesNoAcknowledgedCard) {
-    startProcesses(3);
+// Eight writers upload cards while one of three processes is killed with SIGKILL. A send
+// without an answer is sent again with the same digest, as the app does: to the next process
+// (as a proxy would), or through nginx itself. Every acknowledged card is then stored once.
+void ClusterTest::uploadWhileOneOfThreeIsKilled(bool throughNginx) {
+    std::unique_ptr<Nginx> nginx;
+    if (throughNginx) {
+        int port = freePort();
+        extraArguments = {"--trusted-proxy", "127.0.0.1", "--public-url", "http://127.0.0.1:" + std::to_string(port)};
+        startProcesses(3);
+        std::vector<int> ports;
+        for (auto& p : processes) ports.push_back(p->port);
+        nginx = std::make_unique<Nginx>();
+        ASSERT_TRUE(nginx->start(port, ports, dataDirs.front())) << "nginx did not start";
+        front = port;
+    } else {
+        startProcesses(3);
+    }
     std::string auth = registerOn(0, "writer");
     std::string id = createEventOn(0, auth);
     ASSERT_FALSE(id.empty());
@@ -201,11 +278,9 @@ TEST_F(ClusterTest, KillingOneOfThreeWhileEightWritersUploadLosesNoAcknowledgedC
                 std::string card = uniqueJpeg(w * 1000 + n);
                 std::string digest = server::Crypto::sha256Hex(card).substr(0, 12);
                 std::string query = "/mem/svcs/images/uploadMemo.php?auth=" + auth + "&rtype=evt&EvtID=" + id + "&imgHash=" + digest;
-                // As the app does: a send without an answer is sent again (here to the next
-                // process, as a proxy would), with the same digest.
                 for (int attempt = 0; attempt < 20; ++attempt) {
                     if (down[target]) target = (target + 1) % 3;
-                    httplib::Client c("127.0.0.1", processes[target]->port);
+                    httplib::Client c("127.0.0.1", throughNginx ? front : processes[target]->port);
                     c.set_read_timeout(30, 0);
                     auto r = c.Post(query.c_str(), card, "application/octet-stream");
                     Json::Value v = r ? ServerFixture::parse(r->body) : Json::Value();
@@ -225,8 +300,8 @@ TEST_F(ClusterTest, KillingOneOfThreeWhileEightWritersUploadLosesNoAcknowledgedC
         });
     }
     while (acked < kWriters * kEach / 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // Writers in the middle of a send to it see their connection drop; their next send
-    // goes to another process.
+    // Writers in the middle of a send to it see their connection drop (through nginx: a 502);
+    // their next send goes to another process.
     down[1] = true;
     processes[1]->kill9();
     for (auto& t : writers) t.join();
@@ -245,13 +320,19 @@ TEST_F(ClusterTest, KillingOneOfThreeWhileEightWritersUploadLosesNoAcknowledgedC
         stored[st.text(0)] = std::to_string(st.integer(1));
     }
     EXPECT_EQ(stored, acknowledged);
-    auto c = clientOf(2);
+    httplib::Client c("127.0.0.1", throughNginx ? front : processes[2]->port);
     for (int n : {0, 17, 29}) {
         std::string card = uniqueJpeg(5 * 1000 + n);
         std::string index = acknowledged[server::Crypto::sha256Hex(card).substr(0, 12)];
-        auto r = c->Post("/mem/svcs/events/getEventImage.php?", "auth=" + auth + "&EvtID=" + id + "&imgID=" + index + "&rtype=evt",
-                         "application/x-www-form-urlencoded");
+        auto r = c.Post("/mem/svcs/events/getEventImage.php?", "auth=" + auth + "&EvtID=" + id + "&imgID=" + index + "&rtype=evt",
+                        "application/x-www-form-urlencoded");
         ASSERT_TRUE(r);
         EXPECT_EQ(r->body, card) << "card " << index;
     }
+}
+
+TEST_F(ClusterTest, KillingOneOfThreeWhileEightWritersUploadLosesNoAcknowledgedCard) { uploadWhileOneOfThreeIsKilled(false); }
+
+TEST_F(ClusterTest, BehindNginxKillingOneOfThreeWhileEightWritersUploadLosesNoAcknowledgedCard) {
+    uploadWhileOneOfThreeIsKilled(true);
 }

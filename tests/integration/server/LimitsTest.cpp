@@ -87,6 +87,7 @@ TEST_F(LimitsTest, EveryTextParameterMustBeWellFormedUtf8) {
         EXPECT_EQ(r.errtag(), "[ERR_PARAM]") << r.body;
         EXPECT_EQ(r.json["error"]["code"].asInt(), 400);
     }
+    EXPECT_EQ(create(std::string("Party \0 night", 13)).errtag(), "[ERR_PARAM]") << "U+0000 is stored by neither backend";
     // Parameters no handler looks at closely are checked too.
     EXPECT_EQ(post("acct/userLogin.php?", "email=alice@example.com&pwhash=" + hashOf("pw-alice") + "&info=%ED%A0%80").errtag(),
               "[ERR_PARAM]");

@@ -9,6 +9,7 @@
 #include "engine/scene/Sprite.h"
 
 #include <functional>
+#include <random>
 
 using namespace engine;
 
@@ -160,6 +161,139 @@ TEST_F(DamageDrawing, TheSwitchDrawsEveryFrameWhole) {
     ASSERT_TRUE(director.mainLoop(0.025f));
     EXPECT_LT(director.lastDamage().area(), 40 * 40);
     EXPECT_EQ(director.damageCheckFailures(), 0);
+}
+
+// Changes far apart are redrawn as boxes of their own, not as the box around them both.
+class SeparateDamage : public GlTest {
+public:
+    int width() const override { return 320; }
+    int height() const override { return 320; }
+};
+
+TEST_F(SeparateDamage, FarApartChangesAreRedrawnApartAndMatchAFullRedraw) {
+    Director& director = Director::getInstance();
+    director.setDamageDrawing(true);
+    director.setDamageCheck(true);
+    auto scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(30, 40, 50, 255), 320, 320).get());
+    RefPtr<Texture> texture = gradientTexture(8, 160);
+    Sprite* low = addSprite(scene.get(), texture.get(), Vec2(10, 10), 2);
+    Sprite* high = addSprite(scene.get(), texture.get(), Vec2(290, 290), 2);
+    Sprite* middle = addSprite(scene.get(), texture.get(), Vec2(150, 150), 2);
+    director.runWithScene(scene.get());
+    ASSERT_TRUE(director.mainLoop(0.025f));
+
+    low->setOpacity(90);
+    high->setColor(Color3B(255, 0, 0));
+    ASSERT_TRUE(director.mainLoop(0.025f));
+    EXPECT_EQ(director.lastDamageRegion().boxes().size(), 2u);
+    EXPECT_LT(director.lastDamageRegion().area(), 2 * 30 * 30);
+    EXPECT_GT(director.lastDamage().area(), 250 * 250) << "the box around both";
+
+    // Five far-apart changes: at most four passes, still every changed pixel redrawn.
+    low->setOpacity(255);
+    high->setColor(Color3B(255, 255, 255));
+    middle->setPosition(152, 150);
+    addSprite(scene.get(), texture.get(), Vec2(10, 290), 2);
+    addSprite(scene.get(), texture.get(), Vec2(290, 10), 2);
+    ASSERT_TRUE(director.mainLoop(0.025f));
+    EXPECT_LE(director.lastDamageRegion().boxes().size(), DamageRegion::kMaxBoxes);
+    EXPECT_LT(director.lastDamageRegion().area(), 320 * 320 / 2);
+    EXPECT_EQ(director.damageCheckFailures(), 0) << "pixels differ from a full redraw";
+    EXPECT_GE(director.damageChecks(), 2);
+    director.setDamageCheck(false);
+}
+
+// What lies under an unchanged opaque piece drawn after it changes no pixel: a screen left
+// behind under the one that slid over it is not redrawn when it goes.
+TEST_F(SeparateDamage, WhatAnOpaquePieceHidesIsNotRedrawn) {
+    Director& director = Director::getInstance();
+    director.setDamageDrawing(true);
+    director.setDamageCheck(true);
+    auto scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(30, 40, 50, 255), 320, 320).get());
+    RefPtr<Texture> translucent = gradientTexture(8, 160), opaque = gradientTexture(8, 255);
+    auto left = Node::create(scene.get(), Vec2(0, 0));
+    Sprite* under = addSprite(left.get(), translucent.get(), Vec2(100, 100), 2);
+    auto over = LayerColor::create(Color4B(200, 10, 10, 255), 100, 100);
+    over->setPosition(90, 90);
+    scene->addChild(over.get());
+    // An opaque picture covers what lies under it too, but not past its edge.
+    auto underPicture = LayerColor::create(Color4B(0, 0, 200, 255), 20, 20);
+    underPicture->setPosition(210, 210);
+    scene->addChild(underPicture.get());
+    addSprite(scene.get(), opaque.get(), Vec2(200, 200), 8);
+    director.runWithScene(scene.get());
+    ASSERT_TRUE(director.mainLoop(0.025f));
+
+    under->setOpacity(90);
+    EXPECT_FALSE(director.mainLoop(0.025f)) << "hidden: nothing to draw";
+    left->setVisible(false);
+    EXPECT_FALSE(director.mainLoop(0.025f)) << "gone from under the cover";
+    left->setVisible(true);
+    under->setPosition(95, 95);
+    EXPECT_FALSE(director.mainLoop(0.025f)) << "back and moved, all under the cover";
+    underPicture->setColor(Color3B(0, 200, 200));
+    EXPECT_FALSE(director.mainLoop(0.025f)) << "under the picture";
+
+    // Not hidden: what is drawn after the cover, a cover that moves, a translucent cover.
+    auto dot = LayerColor::create(Color4B(0, 200, 0, 255), 10, 10);
+    dot->setPosition(120, 120);
+    scene->addChild(dot.get());
+    EXPECT_TRUE(director.mainLoop(0.025f));
+    over->setPosition(91, 90);
+    EXPECT_TRUE(director.mainLoop(0.025f));
+    EXPECT_GE(director.lastDamageRegion().area(), 100 * 100);
+    over->setLocalZOrder(1);
+    EXPECT_TRUE(director.mainLoop(0.025f)) << "the cover drawn over what was on top of it";
+    over->setOpacity(200);
+    EXPECT_TRUE(director.mainLoop(0.025f));
+    under->setPosition(100, 100);
+    EXPECT_TRUE(director.mainLoop(0.025f)) << "seen through the translucent cover";
+    underPicture->setPosition(190, 210);
+    EXPECT_TRUE(director.mainLoop(0.025f)) << "reaches out from under the picture";
+    EXPECT_EQ(director.damageCheckFailures(), 0) << "pixels differ from a full redraw";
+    director.setDamageCheck(false);
+}
+
+TEST(DamageRegion, CoversEveryBoxAddedWithFewBoxes) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> at(0, 200), size(1, 60);
+    for (int round = 0; round < 200; ++round) {
+        DamageRegion region;
+        std::vector<PixelBox> added;
+        int count = 1 + round % 12;
+        for (int i = 0; i < count; ++i) {
+            int x = at(random), y = at(random);
+            added.push_back({x, y, x + size(random), y + size(random)});
+            region.add(added.back());
+        }
+        ASSERT_LE(region.boxes().size(), DamageRegion::kMaxBoxes);
+        for (const PixelBox& box : added)
+            for (int y = box.y0; y < box.y1; ++y)
+                for (int x = box.x0; x < box.x1; ++x) {
+                    bool covered = false;
+                    for (const PixelBox& b : region.boxes())
+                        covered = covered || (x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1);
+                    ASSERT_TRUE(covered) << "round " << round << ": pixel " << x << "," << y << " left out";
+                }
+    }
+}
+
+TEST(DamageRegion, MergesNeighboursAndDropsWhatIsInside) {
+    DamageRegion region;
+    region.add({0, 0, 100, 100});
+    region.add({10, 10, 20, 20});
+    EXPECT_EQ(region.boxes().size(), 1u) << "inside the first";
+    region.add({100, 0, 200, 100});
+    ASSERT_EQ(region.boxes().size(), 1u) << "side by side: merging adds nothing";
+    EXPECT_TRUE(region.boxes()[0] == (PixelBox{0, 0, 200, 100}));
+    region.add({500, 500, 510, 510});
+    EXPECT_EQ(region.boxes().size(), 2u) << "far away";
+    region.add({});
+    EXPECT_EQ(region.boxes().size(), 2u) << "nothing";
+    EXPECT_EQ(region.area(), 200 * 100 + 10 * 10);
+    EXPECT_TRUE(region.bounds() == (PixelBox{0, 0, 510, 510}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "frame/_UIScene.h"
 #include "widgets/Button.h"
 #include "widgets/LoadingMessage.h"
+#include "widgets/ScrollList.h"
 #include "widgets/TextField.h"
 #include "widgets/UIMessageBox.h"
 
@@ -203,4 +204,34 @@ TEST_F(SceneKeysTest, TabStaysAmongTheFieldsOfTheDialogOnTop) {
     frames(1);
     key(KeyCode::Tab);
     EXPECT_TRUE(upper->isEditing());
+}
+
+TEST_F(SceneKeysTest, EscapeClosesAPickerFirstAsATouchBesideItWould) {
+    auto picker = ScrollList::create(form->topLayer.get(), Vec2(160, 240), Size(200, 200), Vec2(0.5f, 0.5f), true);
+    picker->addButtonsFromList({"One", "Two"}, 14, kBlack);
+    lower->openKeyboard();
+    key(KeyCode::Return);
+    EXPECT_EQ(mainPresses, 0) << "the main button is behind the picker";
+    key(KeyCode::Escape);
+    EXPECT_EQ(picker->getParent(), nullptr) << "closed";
+    EXPECT_EQ(form->backs, 0) << "and the screen stays";
+    key(KeyCode::Escape);
+    EXPECT_EQ(form->backs, 1);
+
+    // A picker opened inside a dialog closes before the dialog does.
+    std::vector<std::string> heard;
+    auto content = Node::create(nullptr, Vec2(0, 0));
+    content->setContentSize(Size(240, 160));
+    auto box = UIMessageBox::createMessageBox(nullptr, "How Many?", content.get(), 2, "Cancel", "Okay");
+    box->setAnswerHandler([&](UIMessageBox*, const std::string& option) {
+        heard.push_back(option);
+        return true;
+    });
+    auto inner = ScrollList::create(content.get(), Vec2(120, 80), Size(100, 100), Vec2(0.5f, 0.5f), true);
+    key(KeyCode::Escape);
+    EXPECT_EQ(inner->getParent(), nullptr);
+    EXPECT_TRUE(heard.empty());
+    key(KeyCode::Escape);
+    EXPECT_EQ(heard, std::vector<std::string>{"Cancel"});
+    frames(1);
 }

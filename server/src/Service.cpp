@@ -89,11 +89,14 @@ Service::Service(Options options)
         m_guards.accountResets = std::make_unique<SharedRateLimit>(m_pool, "reset-account", 3, std::chrono::seconds(3600));
         m_guards.clientResets = std::make_unique<SharedRateLimit>(m_pool, "reset-client", 10, std::chrono::seconds(3600));
         m_guards.clientRegistrations = std::make_unique<SharedRateLimit>(m_pool, "register-client", 20, std::chrono::seconds(3600));
+        m_loginPace = std::make_unique<SharedPace>(m_pool, "login-pace", std::chrono::milliseconds(1000));
     }
     // A quarter of the processors each, so that cheap requests keep the rest.
     unsigned slowThreads = std::clamp(std::thread::hardware_concurrency() / 4, 2u, 8u);
-    m_hashPool = std::make_unique<WorkPool>(WorkPool::Options{
-        "zz-hash", slowThreads, slowThreads, [this](const std::string& key) { return hashSpacing(key); }, 8192});
+    WorkPool::Options hashing{"zz-hash", slowThreads, slowThreads, [this](const std::string& key) { return hashSpacing(key); }, 8192};
+    // Beside other processes the pacing of an account's checks holds for all of them together.
+    if (m_shared) hashing.gate = [this](const std::string& key) { return hashGate(key); };
+    m_hashPool = std::make_unique<WorkPool>(std::move(hashing));
     // One client's uploads take at most two of the decoding threads.
     m_decodePool = std::make_unique<WorkPool>(WorkPool::Options{"zz-decode", slowThreads, 2, nullptr, 8192});
     m_books = std::make_unique<BookRenderer>(*this, m_shared);
@@ -119,6 +122,12 @@ std::chrono::steady_clock::duration Service::hashSpacing(const std::string& key)
     if (key.compare(0, login.size(), login) != 0) return std::chrono::steady_clock::duration::zero();
     if (m_guards.accountFailures->failures(key.substr(login.size())) < 5) return std::chrono::steady_clock::duration::zero();
     return std::chrono::seconds(1);
+}
+
+std::chrono::steady_clock::duration Service::hashGate(const std::string& key) {
+    if (!m_loginPace || hashSpacing(key) == std::chrono::steady_clock::duration::zero())
+        return std::chrono::steady_clock::duration::zero();
+    return m_loginPace->claim(key.substr(std::string("login:").size()));
 }
 
 std::optional<ServiceReply> Service::screen(const ServiceRequest& header) {

@@ -21,6 +21,7 @@
 namespace server {
 
 class BookRenderer;
+class SharedPace;
 
 struct User {
     std::int64_t id = 0;
@@ -96,6 +97,9 @@ public:
     // How long after one password check of an account the next may start: nothing while
     // the account has few recent failures, then one a second from every client together.
     std::chrono::steady_clock::duration hashSpacing(const std::string& account);
+    // On PostgreSQL, the same pacing across every process on the database: zero when this
+    // process may start the account's next check now (and it is taken), else how long to wait.
+    std::chrono::steady_clock::duration hashGate(const std::string& account);
 
     DatabasePool& pool() { return m_pool; }
     // Whether the database is shared with other service processes (PostgreSQL).
@@ -145,6 +149,7 @@ private:
     std::unique_ptr<BookRenderer> m_books;
     ReplyCache m_eventLists;
     Guards m_guards;
+    std::unique_ptr<SharedPace> m_loginPace; // PostgreSQL only
     // Sessions looked up since the last committed write, by auth digest.
     struct CachedSession {
         std::uint64_t generation;

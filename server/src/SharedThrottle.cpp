@@ -122,4 +122,27 @@ bool SharedRecentKeys::contains(const std::string& key) {
     return st.step();
 }
 
+SharedPace::SharedPace(DatabasePool& pool, std::string kind, std::chrono::milliseconds interval)
+    : m_pool(pool), m_kind(std::move(kind)), m_interval(interval) {}
+
+std::chrono::milliseconds SharedPace::claim(const std::string& key) {
+    std::int64_t now = wallClockMs();
+    std::int64_t interval = m_interval.count();
+    auto db = m_pool.borrow();
+    {
+        // One statement: the start is taken, or the row is left as it is and none comes back.
+        Statement st = db->prepare("INSERT INTO guard_counts (kind, key, count, since_ms, last_ms) VALUES (?, ?, 1, ?, ?)"
+                                   " ON CONFLICT (kind, key) DO UPDATE SET count = guard_counts.count + 1,"
+                                   " last_ms = excluded.last_ms WHERE guard_counts.last_ms <= excluded.last_ms - ?"
+                                   " RETURNING last_ms");
+        st.bind(1, m_kind).bind(2, key).bind(3, now).bind(4, now).bind(5, interval);
+        if (st.step()) return std::chrono::milliseconds::zero();
+    }
+    Statement last = db->prepare("SELECT last_ms FROM guard_counts WHERE kind = ? AND key = ?");
+    last.bind(1, m_kind).bind(2, key);
+    std::int64_t wait = last.step() ? last.integer(0) + interval - now : 1;
+    // A clock ahead on another machine holds a key back at most one interval.
+    return std::chrono::milliseconds(std::clamp<std::int64_t>(wait, 1, interval));
+}
+
 } // namespace server

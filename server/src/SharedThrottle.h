@@ -62,6 +62,21 @@ private:
     std::chrono::seconds m_lifetime;
 };
 
+// Starts of something at most one an interval per key, counted across processes (the
+// password checks of an attacked account).
+class SharedPace {
+public:
+    SharedPace(DatabasePool& pool, std::string kind, std::chrono::milliseconds interval);
+    // Takes the key's next start if an interval has passed since the last one anywhere
+    // (zero), or says how long until it will have.
+    std::chrono::milliseconds claim(const std::string& key);
+
+private:
+    DatabasePool& m_pool;
+    std::string m_kind;
+    std::chrono::milliseconds m_interval;
+};
+
 // Removes the rows every table has forgotten (older than the longest lifetime).
 void forgetSharedGuards(Database& db, std::chrono::seconds longest);
 std::int64_t wallClockMs();

@@ -35,7 +35,7 @@ bool WorkPool::submit(const std::string& key, bool urgent, std::function<void()>
     return true;
 }
 
-bool WorkPool::pick(std::function<void()>& work, std::string& key, Clock::time_point& wake) {
+bool WorkPool::pick(std::function<void()>& work, std::string& key, Clock::time_point& wake, bool& picked) {
     auto now = Clock::now();
     wake = Clock::time_point::max();
     // One round over the keys in turn: the first that may start goes to the back.
@@ -63,6 +63,7 @@ bool WorkPool::pick(std::function<void()>& work, std::string& key, Clock::time_p
         if (k.hasWork()) m_turns.push_back(name);
         else k.inTurn = false;
         key = std::move(name);
+        picked = urgent;
         return true;
     }
     return false;
@@ -83,10 +84,35 @@ void WorkPool::run() {
         std::function<void()> work;
         std::string key;
         Clock::time_point wake;
-        if (!pick(work, key, wake)) {
+        bool urgent = false;
+        if (!pick(work, key, wake, urgent)) {
             if (wake == Clock::time_point::max()) m_wake.wait(lock);
             else m_wake.wait_until(lock, wake);
             continue;
+        }
+        if (!urgent && m_options.gate) {
+            lock.unlock();
+            Clock::duration wait = Clock::duration::zero();
+            try {
+                wait = m_options.gate(key);
+            } catch (const std::exception& e) {
+                // The shared limit is out of reach: this process's own spacing still holds.
+                ServerLog::error("WorkPool::run() - " + m_options.name + " gate: " + e.what());
+            }
+            lock.lock();
+            if (wait > Clock::duration::zero()) {
+                Key& k = m_keys[key];
+                k.normal.push_front(std::move(work));
+                ++m_queued;
+                --k.running;
+                k.next = std::max(k.next, Clock::now() + wait);
+                if (!k.inTurn) {
+                    k.inTurn = true;
+                    m_turns.push_back(key);
+                }
+                m_wake.notify_all();
+                continue;
+            }
         }
         ++m_running;
         lock.unlock();

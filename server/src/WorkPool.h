@@ -29,6 +29,9 @@ public:
         // How long after a piece of this key starts the next may start (none: zero).
         std::function<Clock::duration(const std::string& key)> spacing;
         std::size_t maxQueued = 8192;
+        // Asked outside the pool's lock before a key's piece (not urgent) starts, for a limit
+        // other processes share: zero lets it start, anything else puts it back to wait that long.
+        std::function<Clock::duration(const std::string& key)> gate;
     };
 
     explicit WorkPool(Options options);
@@ -56,7 +59,7 @@ private:
     };
     void run();
     // The next piece that may start now, or none (then `wake` says when to look again).
-    bool pick(std::function<void()>& work, std::string& key, Clock::time_point& wake);
+    bool pick(std::function<void()>& work, std::string& key, Clock::time_point& wake, bool& urgent);
     void forgetIdleKeys(Clock::time_point now);
 
     Options m_options;

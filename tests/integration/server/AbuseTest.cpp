@@ -1,6 +1,7 @@
 #include "ServerFixture.h"
 
 #include "Accounts.h"
+#include "PgDatabase.h"
 #include "RawConnection.h"
 #include "Service.h"
 
@@ -133,6 +134,57 @@ TEST_F(AbuseTest, WrongPasswordsFromRotatingAddressesNeverRefuseTheRealUser) {
     auto held = attacker.Post((basePath + "acct/userLogin.php").c_str(), right, "application/x-www-form-urlencoded");
     ASSERT_TRUE(held);
     EXPECT_EQ(parse(held->body)["error"]["code"].asInt(), 429) << held->body;
+}
+
+TEST_F(AbuseTest, AnAttackedAccountsChecksStartOneASecondAcrossTwoProcesses) {
+    if (!TestDatabase::postgres()) GTEST_SKIP() << "two processes share limits on PostgreSQL only";
+    registerUser("alice");
+    std::string otherData = makeTempDir();
+    server::ServiceHost other;
+    configure(other);
+    ASSERT_FALSE(other.start("127.0.0.1", 0, otherData).empty());
+    const std::string guess = "email=alice@example.com&pwhash=" + hashOf("guess") + "&info=ei";
+    auto failures = [&] {
+        server::PgDatabase db(database);
+        server::Statement st = db.prepare("SELECT count FROM guard_counts WHERE kind = 'login-account' AND key = ?");
+        st.bind(1, "alice@example.com");
+        return st.step() ? st.integer(0) : 0;
+    };
+    // Five failures from five clients: the account's checks are paced from now on.
+    for (int n = 0; n < 5; ++n) {
+        httplib::Client c("127.0.0.1", host->port());
+        c.set_interface(from(900 + n));
+        c.Post((basePath + "acct/userLogin.php").c_str(), guess, "application/x-www-form-urlencoded");
+    }
+    std::int64_t before = failures();
+    ASSERT_GE(before, 5) << "failures are not counted under the expected key";
+    // Guesses from new addresses into both processes at once for a few seconds; each check
+    // of a wrong password counts one more failure, so the count shows how many started.
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> attackers;
+    auto started = std::chrono::steady_clock::now();
+    for (int t = 0; t < 8; ++t) {
+        attackers.emplace_back([&, t] {
+            int port = t % 2 ? other.port() : host->port();
+            for (int n = 0; !stop; ++n) {
+                httplib::Client c("127.0.0.1", port);
+                c.set_interface(from(t * 100 + n));
+                c.set_read_timeout(1, 0);
+                c.Post((basePath + "acct/userLogin.php").c_str(), guess, "application/x-www-form-urlencoded");
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    std::int64_t checked = failures() - before;
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    stop = true;
+    for (auto& a : attackers) a.join();
+    other.stop();
+    std::error_code ec;
+    std::filesystem::remove_all(otherData, ec);
+    EXPECT_GE(checked, 2) << "the guesses were not checked";
+    // One a second for both processes together (each alone would start one a second of its own).
+    EXPECT_LE(static_cast<double>(checked), seconds + 1) << checked << " checks in " << seconds << " s";
 }
 
 TEST_F(AbuseTest, APasswordChangeEndsEveryOtherSession) {

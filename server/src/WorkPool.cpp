@@ -105,7 +105,8 @@ void WorkPool::run() {
                 k.normal.push_front(std::move(work));
                 ++m_queued;
                 --k.running;
-                k.next = std::max(k.next, Clock::now() + wait);
+                // In place of the spacing set when it was picked: it did not start.
+                k.next = Clock::now() + wait;
                 if (!k.inTurn) {
                     k.inTurn = true;
                     m_turns.push_back(key);

@@ -647,7 +647,9 @@ void Shared::dropSlot(const std::shared_ptr<Session>& victim) {
 
 bool Shared::admit(const std::shared_ptr<Session>& session, const std::string& address, std::shared_ptr<Session>& victim) {
     std::lock_guard<std::mutex> lock(mutex);
-    auto [it, added] = addresses.try_emplace(address);
+    // A plain iterator, not a structured binding: the lambda below captures it, which clang
+    // refuses for a binding.
+    auto it = addresses.try_emplace(address).first;
     Address& a = it->second;
     auto giveUp = [&] {
         if (a.count == 0 && a.sessions.empty()) addresses.erase(it);

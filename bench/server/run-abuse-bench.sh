@@ -8,7 +8,8 @@
 #    come from rotating addresses (and, since a book's auth value is in its body, 120 slow
 #    3 MB book bodies that must be read);
 # 2. legitimate requests (each from a new connection) failed while 17,500 slow bodies
-#    come from 70 addresses (250 each);
+#    come from 70 addresses (250 each): short ones, and 1 MB ones with 300 KB sent at once
+#    (which go to temporary files; the service's peak memory too);
 # 3. correct logins of a user refused while 8 threads guess the user's password, every
 #    guess from a new address;
 # 4. latency of a cheap request while 64 threads log in to unknown addresses, while 64
@@ -49,11 +50,9 @@ stop_service() { kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/d
 peak_mib() { awk '/^VmHWM:/ { printf "%d", $2 / 1024 }' "/proc/$1/status"; }
 rss_mib() { awk '/^VmRSS:/ { printf "%d", $2 / 1024 }' "/proc/$1/status"; }
 spooled_mib() { # pid folder -> MiB in the service's open temporary files (they have no name)
-  local total=0 f size
-  for f in /proc/"$1"/fd/*; do
-    case "$(readlink "$f" 2>/dev/null)" in "$2"/tmp/*) size="$(stat -L -c %s "$f" 2>/dev/null || echo 0)"; total=$(( total + size )) ;; esac
-  done
-  echo $(( total / 1048576 ))
+  # (A file may close while it is looked at.)
+  { find "/proc/$1/fd" -maxdepth 1 -lname "$2/tmp/*" -exec stat -L -c %s {} + 2>/dev/null || true; } |
+    awk '{ s += $1 } END { printf "%d", s / 1048576 }'
 }
 hash_of() { printf 'REZ_Grit_538%s' "$1" | sha256sum | cut -d' ' -f1; }
 register() { # name -> auth value
@@ -113,6 +112,25 @@ tail -3 "$data/cap.err" || true
 echo "under attack: $cap_attack; service RSS $cap_rss MiB with $cap_fds descriptors open"
 stop_service
 
+echo "--- 2b. $slow_bodies slow 1 MB bodies (300 KB sent at once) from $slow_addresses addresses"
+start_service "$data/cap-spooled"
+auth="$(register benchuser)"
+"$abuse" bodies "$port" "/mem/svcs/acct/checkUserNameExists.php" 1000000 300000 "$slow_bodies" "$slow_addresses" 45 \
+  > "$data/spooled.out" 2> /dev/null &
+attack=$!; pids+=("$attack")
+sleep 10
+"$abuse" requests "$base" "$auth" 30 fresh > "$data/spooled-requests.out" &
+requests=$!; pids+=("$requests")
+spooled_fds="$(ls "/proc/$server_pid/fd" 2>/dev/null | wc -l)"
+spooled_now="$(spooled_mib "$server_pid" "$data/cap-spooled")"
+wait "$requests" || true
+spooled_attack="$(cat "$data/spooled-requests.out")"
+wait "$attack" || true
+spooled_peak="$(peak_mib "$server_pid")"
+echo "$(cat "$data/spooled.out")"
+echo "under attack: $spooled_attack; peak $spooled_peak MiB; after 10 s $spooled_now MiB in temporary files, $spooled_fds descriptors open"
+stop_service
+
 echo "--- 3. correct logins, one every 500 ms, while 8 threads guess the password from new addresses"
 start_service "$data/logins"
 register alice > /dev/null
@@ -168,6 +186,7 @@ echo "=== summary (same machine, same run; attack | no attack)"
 echo "peak service memory, 120 slow 16 MB uploads with a stranger's auth from rotating addresses: $uploads_peak MiB | $quiet_peak MiB (goal < 300 MB)"
 echo "peak service memory, 120 slow 3 MB book bodies from rotating addresses: $books_peak MiB | $quiet_peak MiB (${books_spooled:-0} MiB in temporary files)"
 echo "user's requests failed, $slow_bodies slow bodies from $slow_addresses addresses: $(echo "$cap_attack" | failed) of $(echo "$cap_attack" | total) | $(echo "$cap_quiet" | failed) of $(echo "$cap_quiet" | total) (goal 0); new-connection p99 $(echo "$cap_attack" | p99) | $(echo "$cap_quiet" | p99)"
+echo "user's requests failed, $slow_bodies slow 1 MB bodies from $slow_addresses addresses: $(echo "$spooled_attack" | failed) of $(echo "$spooled_attack" | total) (goal 0); new-connection p99 $(echo "$spooled_attack" | p99); peak service memory $spooled_peak MiB | $quiet_peak MiB"
 echo "correct logins refused, 8 threads of guesses from rotating addresses: $(echo "$login_attack" | refused) | $(echo "$login_quiet" | refused) (goal 0 of 60); longest $(echo "$login_attack" | longest) | $(echo "$login_quiet" | longest); a new device: $(echo "$login_newcomer" | refused), longest $(echo "$login_newcomer" | longest)"
 echo "cheap-request p99, 64 threads of logins to unknown addresses: $(echo "$cheap_logins" | p99) | $(echo "$cheap_quiet" | p99) (goal < 20 ms)"
 echo "cheap-request p99, 64 threads of registrations: $(echo "$cheap_register" | p99) | $(echo "$cheap_quiet" | p99) (goal < 20 ms)"

@@ -127,18 +127,31 @@ void SlideshowManager::uploadGalleryImage(const std::vector<std::uint8_t>& image
     std::string url = URLConnection::getBaseAddress() + "images/uploadMemo.php?" + query;
     std::vector<std::string> headers = {"Content-Type: application/octet-stream",
                                         "Content-Length: " + std::to_string(imageData.size())};
-    unsigned generation = self->stateGeneration;
-    URLConnection::sendRequestWithHeaders(
-        self, url, std::string(imageData.begin(), imageData.end()),
-        [self, generation](ResponsePackage package) {
-            if (self->isStale(generation)) {
-                // The photo is in the other event's gallery on the service; this list is not that gallery.
-                Log::printf(LogLevel::Info, "SlideshowManager: gallery upload finished after the event changed");
-                return;
-            }
-            self->didUploadGalleryImage(std::move(package));
-        },
-        headers, loadingMessage, URLConnection::kWholeURL, URLConnection::kShowNoNetwork);
+    self->galleryUploads.push_back(GalleryUpload{std::move(url), std::string(imageData.begin(), imageData.end()),
+                                                 std::move(headers), loadingMessage, self->stateGeneration});
+    self->sendNextGalleryUpload();
+}
+
+void SlideshowManager::sendNextGalleryUpload() {
+    while (!galleryUploadPending && !galleryUploads.empty()) {
+        GalleryUpload upload = std::move(galleryUploads.front());
+        galleryUploads.pop_front();
+        const unsigned generation = upload.generation;
+        // Without a network the user is told and the next photo is tried the same way.
+        galleryUploadPending = URLConnection::sendRequestWithHeaders(
+            this, upload.url, upload.body,
+            [this, generation](ResponsePackage package) {
+                galleryUploadPending = false;
+                if (isStale(generation)) {
+                    // The photo is in the other event's gallery on the service; this list is not that gallery.
+                    Log::printf(LogLevel::Info, "SlideshowManager: gallery upload finished after the event changed");
+                } else {
+                    didUploadGalleryImage(std::move(package));
+                }
+                sendNextGalleryUpload();
+            },
+            upload.headers, upload.loadingMessage, URLConnection::kWholeURL, URLConnection::kShowNoNetwork);
+    }
 }
 
 void SlideshowManager::deleteGalleryImageAtIndex(const int& position) {

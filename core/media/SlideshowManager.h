@@ -9,6 +9,7 @@
 #include "engine/render/Texture.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,21 @@ private:
     // Whether a reply was asked for before the state last switched events.
     bool isStale(unsigned generation) const { return generation != stateGeneration; }
     bool belongsToCurrentEvent() const;
+    // Sends the oldest waiting gallery photo unless one is in flight.
+    void sendNextGalleryUpload();
+
+    // A gallery photo built for sending. Photos go one at a time: the service numbers them in
+    // the order they arrive and the list appends them in the order their replies come, so two
+    // in flight at once could leave the list out of step with the service's mask.
+    struct GalleryUpload {
+        std::string url;
+        std::string body;
+        std::vector<std::string> headers;
+        std::string loadingMessage;
+        unsigned generation = 0;
+    };
+    std::deque<GalleryUpload> galleryUploads;
+    bool galleryUploadPending = false;
 
     float screenWidth = 0;
     float screenHeight = 0;

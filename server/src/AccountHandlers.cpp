@@ -197,7 +197,7 @@ ServiceReply resetPassword(Service& service, const ServiceRequest& request, Data
         .bind(4, key.iterations)
         .bind(5, Service::now())
         .run();
-    Accounts::deliverMail(service.files().dataDir(), stored, "Your Zedezada password was reset",
+    Accounts::deliverMail(service.files(), stored, "Your Zedezada password was reset",
                           "A new password was asked for your Zedezada account. Your new password is: " + password +
                               "\r\n\r\nYour old password keeps working until you log in with the new one. If you did not"
                               " ask for a new password, ignore this e-mail.\r\n\r\nPlease log in and change it in My Account.");

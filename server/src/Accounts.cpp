@@ -38,10 +38,8 @@ std::int64_t Accounts::pendingSent(Database& db, std::int64_t userID) {
     return st.step() ? st.integer(0) : 0;
 }
 
-void Accounts::deliverMail(const std::string& dataDir, const std::string& to, const std::string& subject,
+void Accounts::deliverMail(FileStore& files, const std::string& to, const std::string& subject,
                            const std::string& text) {
-    std::string folder = dataDir + "/outbox";
-    FileStore::makeDirectory(folder);
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&now, &tm);
@@ -52,7 +50,7 @@ void Accounts::deliverMail(const std::string& dataDir, const std::string& to, co
                           "\r\nDate: " + date + "\r\nMessage-ID: <" + id +
                           "@zedezada.invalid>\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" +
                           text + "\r\n";
-    FileStore::writeAtomic(folder + "/" + std::to_string(now) + "-" + id + ".eml", message);
+    files.put("outbox/" + std::to_string(now) + "-" + id + ".eml", message);
 }
 
 } // namespace server

@@ -7,6 +7,8 @@
 
 namespace server {
 
+class FileStore;
+
 // Password storage and the counts that come with a login. The app sends SHA-256 of a
 // fixed salt and the password; that value is stretched again here with a per-user salt.
 class Accounts {
@@ -27,8 +29,8 @@ public:
 
     static std::int64_t pendingReceived(Database& db, const std::string& email);
     static std::int64_t pendingSent(Database& db, std::int64_t userID);
-    // Writes an RFC 5322 message into the data folder's outbox (the service's mail drop).
-    static void deliverMail(const std::string& dataDir, const std::string& to, const std::string& subject,
+    // Writes an RFC 5322 message into the outbox of the service's files (the service's mail drop).
+    static void deliverMail(FileStore& files, const std::string& to, const std::string& subject,
                             const std::string& text);
 };
 

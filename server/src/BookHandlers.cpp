@@ -54,8 +54,7 @@ ServiceReply submitBookData(Service& service, const ServiceRequest& request, Dat
     std::string folder = service.books().folderOf(token);
     std::int64_t id = 0;
     try {
-        FileStore::makeDirectory(folder);
-        FileStore::writeAtomic(folder + "/BookPageIndex.txt", "0");
+        service.files().put(folder + "/BookPageIndex.txt", "0");
         id = db.prepare("INSERT INTO books (token, event_id, user_id, document, state, created)"
                         " VALUES (?, ?, ?, ?, 'queued', ?) RETURNING id")
                  .bind(1, token).bind(2, access->event.id).bind(3, user->id).bind(4, document).bind(5, Service::now())
@@ -63,8 +62,11 @@ ServiceReply submitBookData(Service& service, const ServiceRequest& request, Dat
         tx.commit();
     } catch (...) {
         // Not committed (a busy database is tried again with a new token): leave no folder.
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        try {
+            service.files().removeFolder(folder);
+        } catch (const std::exception& e) {
+            ServerLog::error(std::string("book folder left behind: ") + e.what());
+        }
         throw;
     }
     service.books().enqueue(id, user->id);
@@ -117,11 +119,9 @@ ServiceReply bookFile(Service& service, const ServiceRequest& request, Database&
     if (name == "BookPageIndex.txt") contentType = "text/plain";
     else if (isPageName(name)) contentType = "image/jpeg";
     else return missing();
-    std::ifstream file(folder + "/" + name, std::ios::binary);
-    if (!file) return missing();
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return Replies::bytes(std::move(bytes).str(), contentType);
+    auto bytes = service.files().get(folder + "/" + name);
+    if (!bytes) return missing();
+    return Replies::bytes(std::move(*bytes), contentType);
 }
 
 } // namespace

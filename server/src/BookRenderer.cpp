@@ -29,7 +29,7 @@ bool BookRenderer::isToken(const std::string& token) {
 }
 
 std::string BookRenderer::folderOf(const std::string& token) const {
-    return m_service.files().dataDir() + "/books/" + token;
+    return "books/" + token;
 }
 
 void BookRenderer::start() {
@@ -167,7 +167,6 @@ BookRenderer::Outcome BookRenderer::renderPage(Database& database, Book& book, s
     if (!isToken(token)) return Outcome::Gone;
     folder = folderOf(token);
     try {
-        FileStore::makeDirectory(folder);
         // The document is read again for every page rather than kept, so that books
         // waiting their turn hold no memory.
         Json::Value root;
@@ -217,9 +216,9 @@ BookRenderer::Outcome BookRenderer::renderPage(Database& database, Book& book, s
         if (jpeg.empty()) throw std::runtime_error("page encoding failed");
         char name[32];
         std::snprintf(name, sizeof name, "/page_%03d.jpg", static_cast<int>(i + 1));
-        FileStore::writeAtomic(folder + name, jpeg);
+        m_service.files().put(folder + name, jpeg);
         book.nextPage = static_cast<int>(i + 1);
-        FileStore::writeAtomic(folder + "/BookPageIndex.txt", std::to_string(book.nextPage));
+        m_service.files().put(folder + "/BookPageIndex.txt", std::to_string(book.nextPage));
         if (static_cast<Json::ArrayIndex>(book.nextPage) < pages.size()) return Outcome::More;
         return Outcome::Done;
     } catch (const DatabaseError& e) {
@@ -299,7 +298,7 @@ bool BookRenderer::renderSharedPage() {
     db->noteCommittedWrite();
     if (outcome == Outcome::Done || outcome == Outcome::Failed) {
         if (!folder.empty())
-            FileStore::writeAtomic(folder + "/BookPageIndex.txt", outcome == Outcome::Done ? "DONE" : "FAIL");
+            m_service.files().put(folder + "/BookPageIndex.txt", outcome == Outcome::Done ? "DONE" : "FAIL");
         ServerLog::info("book " + std::to_string(book.id) + (outcome == Outcome::Done ? " rendered" : " failed"));
     }
     return true;
@@ -311,7 +310,7 @@ void BookRenderer::finish(std::int64_t bookID, const std::string& folder, bool o
         auto db = m_service.pool().borrow();
         db->prepare("UPDATE books SET state = ?, pages = ? WHERE id = ?")
             .bind(1, ok ? "done" : "fail").bind(2, done).bind(3, bookID).run();
-        FileStore::writeAtomic(folder + "/BookPageIndex.txt", ok ? "DONE" : "FAIL");
+        m_service.files().put(folder + "/BookPageIndex.txt", ok ? "DONE" : "FAIL");
         ServerLog::info("book " + std::to_string(bookID) + (ok ? " rendered" : " failed"));
     } catch (const std::exception& e) {
         ServerLog::error("book " + std::to_string(bookID) + " state not saved: " + e.what());

@@ -42,6 +42,7 @@ public:
     void enqueue(std::int64_t bookID, std::int64_t userID);
 
     static bool isToken(const std::string& token);
+    // The book's folder among the service's files: "books/<token>".
     std::string folderOf(const std::string& token) const;
     static constexpr int maxPages = 100;
     static constexpr std::size_t maxBooksPerUser = 3;

@@ -1,15 +1,18 @@
 #include "CopyFromSqlite.h"
 
+#include "DatabaseFileStore.h"
 #include "FileStore.h"
 #include "PgDatabase.h"
 #include "Schema.h"
 #include "ServerLog.h"
+#include "Service.h"
 #include "SqliteDatabase.h"
 #include "StorageError.h"
 
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -65,7 +68,8 @@ std::int64_t copyTable(SqliteDatabase& from, Database& to, const std::string& ta
     return rows;
 }
 
-std::int64_t copyFiles(const std::string& fromDir, const std::string& toDir) {
+// put(relative path, source path) copies one file.
+std::int64_t copyFiles(const std::string& fromDir, const std::function<void(const std::string&, const std::string&)>& put) {
     std::int64_t count = 0;
     for (const char* folder : kFolders) {
         std::filesystem::path source = std::filesystem::path(fromDir) / folder;
@@ -74,14 +78,7 @@ std::int64_t copyFiles(const std::string& fromDir, const std::string& toDir) {
         for (auto it = std::filesystem::recursive_directory_iterator(source); it != std::filesystem::recursive_directory_iterator();
              ++it) {
             if (it->is_symlink() || !it->is_regular_file()) continue;
-            std::string relative = std::filesystem::relative(it->path(), fromDir).string();
-            std::string target = toDir + "/" + relative;
-            FileStore::makeDirectory(std::filesystem::path(target).parent_path().string());
-            std::ifstream in(it->path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            if (!in && !in.eof()) throw StorageError("cannot read " + it->path().string());
-            FileStore::writeAtomic(target, bytes.view());
+            put(std::filesystem::relative(it->path(), fromDir).string(), it->path().string());
             ++count;
         }
     }
@@ -95,7 +92,7 @@ CopyReport copyFromSqlite(const std::string& sqliteDataDir, const std::string& p
     if (!std::filesystem::exists(sqliteDataDir + "/service.db"))
         throw StorageError("no service database in " + sqliteDataDir);
     // Holds the source folder's lock: no service may write it meanwhile.
-    FileStore sourceLock(sqliteDataDir);
+    FolderLock sourceLock(sqliteDataDir);
     SqliteDatabase from(sqliteDataDir + "/service.db");
     Schema::migrate(from);
     PgDatabase to(postgresLocation);
@@ -115,7 +112,25 @@ CopyReport copyFromSqlite(const std::string& sqliteDataDir, const std::string& p
                 "), 0) + 1, false)");
     }
     // Files first, the commit last: a failed copy leaves the database as it was.
-    report.files = copyFiles(sqliteDataDir, filesDir);
+    if (filesDir == Service::databaseFiles) {
+        // Each file is its own transaction on another connection, committed before the rows.
+        DatabasePool pool([&postgresLocation] { return std::make_unique<PgDatabase>(postgresLocation); });
+        DatabaseFileStore files(pool, std::string());
+        report.files = copyFiles(sqliteDataDir, [&](const std::string& relative, const std::string& source) {
+            if (!FileStore::isRelativePath(relative)) throw StorageError("a file of an unexpected name: " + source);
+            files.putFileContent(relative, source);
+        });
+    } else {
+        report.files = copyFiles(sqliteDataDir, [&](const std::string& relative, const std::string& source) {
+            std::string target = filesDir + "/" + relative;
+            FileStore::makeDirectory(std::filesystem::path(target).parent_path().string());
+            std::ifstream in(source, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            if (!in && !in.eof()) throw StorageError("cannot read " + source);
+            FileStore::writeAtomic(target, bytes.view());
+        });
+    }
     tx.commit();
     ServerLog::info("copied " + std::to_string(report.rows) + " rows and " + std::to_string(report.files) +
                     " files from " + sqliteDataDir);

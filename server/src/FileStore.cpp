@@ -5,6 +5,7 @@
 #include "StorageError.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <cerrno>
 #include <cstring>
@@ -38,29 +39,67 @@ std::string parentOf(const std::string& path) {
 
 } // namespace
 
-FileStore::FileStore(std::string root, const std::string& localDir, bool exclusive)
-    : m_dataDir(std::move(root)), m_filesDir(m_dataDir + "/files"), m_tmpDir(localDir + "/tmp") {
-    makeDirectory(m_dataDir);
+class PlainFile final : public StoredFile {
+public:
+    PlainFile(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
+    ~PlainFile() override { ::close(m_fd); }
+    std::uint64_t size() const override { return m_size; }
+    void read(std::uint64_t offset, std::size_t bytes, std::string& out) override {
+        std::size_t want = offset >= m_size ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(bytes, m_size - offset));
+        out.resize(want);
+        std::size_t got = 0;
+        while (got < want) {
+            ssize_t n = ::pread(m_fd, out.data() + got, want - got, static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw StorageError(std::string("read failed: ") + std::strerror(errno));
+            if (n == 0) throw StorageError("stored file shrank");
+            got += static_cast<std::size_t>(n);
+        }
+    }
+
+private:
+    int m_fd;
+    std::uint64_t m_size;
+};
+
+std::unique_ptr<StoredFile> openPlainFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PlainFile>(fd, static_cast<std::uint64_t>(info.st_size));
+}
+
+FolderLock::FolderLock(const std::string& folder) {
+    const std::string lockPath = folder + "/service.lock";
+    m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd < 0) throw StorageError("cannot open " + lockPath + ": " + std::strerror(errno));
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        if (error == EWOULDBLOCK) throw StorageError("the data folder " + folder + " is in use by another service");
+        throw StorageError("cannot lock " + lockPath + ": " + std::strerror(error));
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+FolderFileStore::FolderFileStore(std::string root, const std::string& localDir, bool exclusive)
+    : m_root(std::move(root)), m_filesDir(m_root + "/files"), m_tmpDir(localDir + "/tmp") {
+    makeDirectory(m_root);
     makeDirectory(localDir);
     // One service per folder: a second one's start-up (migrations, seeding, the sweep of unreferenced
     // files) would run over the first one's work. The lock goes with the process, however it ends.
     // Processes sharing their files on one database each lock their own folder instead.
-    const std::string lockPath = (exclusive ? m_dataDir : localDir) + "/service.lock";
-    m_lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_lockFd < 0) throw StorageError("cannot open " + lockPath + ": " + std::strerror(errno));
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        int error = errno;
-        ::close(m_lockFd);
-        m_lockFd = -1;
-        if (error == EWOULDBLOCK) throw StorageError("the data folder " + m_dataDir + " is in use by another service");
-        throw StorageError("cannot lock " + lockPath + ": " + std::strerror(error));
-    }
+    m_lock = std::make_unique<FolderLock>(exclusive ? m_root : localDir);
     makeDirectory(m_filesDir);
     makeDirectory(m_tmpDir);
-}
-
-FileStore::~FileStore() {
-    if (m_lockFd >= 0) ::close(m_lockFd);
 }
 
 void FileStore::makeDirectory(const std::string& path) {
@@ -117,7 +156,7 @@ bool FileStore::isStoredName(std::string_view name) {
     return ext == "jpg" || ext == "png";
 }
 
-std::string FileStore::store(std::string_view bytes, const std::string& extension) {
+std::string FolderFileStore::store(std::string_view bytes, const std::string& extension) {
     std::string name = Crypto::randomHex(16) + "." + extension;
     if (!isStoredName(name)) throw std::runtime_error("bad extension");
     // Written into files/ directly through a temporary name; removeOrphans clears any
@@ -126,7 +165,7 @@ std::string FileStore::store(std::string_view bytes, const std::string& extensio
     return name;
 }
 
-std::string FileStore::storeFileContent(const std::string& sourcePath, const std::string& extension) {
+std::string FolderFileStore::storeFileContent(const std::string& sourcePath, const std::string& extension) {
     std::string name = Crypto::randomHex(16) + "." + extension;
     if (!isStoredName(name)) throw std::runtime_error("bad extension");
     if (::link(sourcePath.c_str(), (m_filesDir + "/" + name).c_str()) == 0) {
@@ -142,7 +181,7 @@ std::string FileStore::storeFileContent(const std::string& sourcePath, const std
     return name;
 }
 
-std::optional<std::string> FileStore::read(const std::string& name) const {
+std::optional<std::string> FolderFileStore::read(const std::string& name) const {
     if (!isStoredName(name)) {
         ServerLog::error("FileStore::read refused a malformed stored name");
         return std::nullopt;
@@ -154,20 +193,20 @@ std::optional<std::string> FileStore::read(const std::string& name) const {
     return std::move(ss).str();
 }
 
-std::optional<std::string> FileStore::pathOf(const std::string& name) const {
+std::unique_ptr<StoredFile> FolderFileStore::open(const std::string& name) const {
     if (!isStoredName(name)) {
-        ServerLog::error("FileStore::pathOf refused a malformed stored name");
-        return std::nullopt;
+        ServerLog::error("FileStore::open refused a malformed stored name");
+        return nullptr;
     }
-    return m_filesDir + "/" + name;
+    return openPlainFile(m_filesDir + "/" + name);
 }
 
-void FileStore::remove(const std::string& name) const {
+void FolderFileStore::remove(const std::string& name) {
     if (!isStoredName(name)) return;
     ::unlink((m_filesDir + "/" + name).c_str());
 }
 
-void FileStore::removeOrphans(const std::set<std::string>& referenced, std::chrono::seconds minimumAge) const {
+void FolderFileStore::removeOrphans(const std::set<std::string>& referenced, std::chrono::seconds minimumAge) {
     std::error_code ec;
     int removed = 0;
     auto oldest = std::filesystem::file_time_type::clock::now() - minimumAge;
@@ -186,6 +225,81 @@ void FileStore::removeOrphans(const std::set<std::string>& referenced, std::chro
         }
     }
     if (removed > 0) ServerLog::warn("removed " + std::to_string(removed) + " unreferenced files at start-up");
+}
+
+bool FileStore::isRelativePath(std::string_view path) {
+    if (path.empty() || path.size() > 200) return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        for (char c : part) {
+            bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                         c == '_' || c == '.';
+            if (!plain) return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+namespace {
+
+void checkRelative(const std::string& path) {
+    if (!FileStore::isRelativePath(path)) throw std::invalid_argument("not a stored file path: " + path);
+}
+
+} // namespace
+
+void FolderFileStore::put(const std::string& path, std::string_view bytes, bool durable) {
+    checkRelative(path);
+    std::string full = m_root + "/" + path;
+    makeDirectory(parentOf(full));
+    if (durable) {
+        writeAtomic(full, bytes);
+        return;
+    }
+    // A cache: written through a temporary name, without waiting for the disk.
+    std::string tmp = full + ".tmp-" + Crypto::randomHex(8);
+    {
+        std::ofstream out(tmp, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::remove(tmp.c_str());
+            throw StorageError("cannot write " + tmp);
+        }
+    }
+    ::chmod(tmp.c_str(), 0600);
+    if (std::rename(tmp.c_str(), full.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        throw StorageError("cannot rename " + tmp);
+    }
+}
+
+void FolderFileStore::putFileContent(const std::string& path, const std::string& sourcePath) {
+    std::ifstream in(sourcePath, std::ios::binary);
+    if (!in) throw StorageError("cannot read " + sourcePath);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in && !in.eof()) throw StorageError("cannot read " + sourcePath);
+    put(path, bytes.view(), true);
+}
+
+std::optional<std::string> FolderFileStore::get(const std::string& path) const {
+    checkRelative(path);
+    std::ifstream in(m_root + "/" + path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
+}
+
+void FolderFileStore::removeFolder(const std::string& folder) {
+    checkRelative(folder);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root + "/" + folder, ignored);
 }
 
 } // namespace server

@@ -2,43 +2,21 @@
 
 #include "StorageError.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace server {
 
-FileStream::FileStream(const std::string& path) {
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0) throw StorageError("stored picture is missing");
-    struct stat info {};
-    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(m_fd);
-        m_fd = -1;
-        throw StorageError("stored picture is unreadable");
-    }
-    m_size = static_cast<std::uint64_t>(info.st_size);
+FileStream::FileStream(const std::string& path) : FileStream(openPlainFile(path)) {}
+
+FileStream::FileStream(std::unique_ptr<StoredFile> file) : m_file(std::move(file)) {
+    if (!m_file) throw StorageError("stored picture is missing");
+    m_size = m_file->size();
 }
 
-FileStream::~FileStream() {
-    if (m_fd >= 0) ::close(m_fd);
-}
+FileStream::~FileStream() = default;
 
 void FileStream::next(std::string& piece) {
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(pieceBytes, m_size - m_offset));
-    piece.resize(want);
-    std::size_t got = 0;
-    while (got < want) {
-        ssize_t n = ::pread(m_fd, piece.data() + got, want - got, static_cast<off_t>(m_offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw StorageError(n < 0 ? std::string("read failed: ") + std::strerror(errno) : "stored picture shrank");
-        got += static_cast<std::size_t>(n);
-    }
-    m_offset += want;
+    m_file->read(m_offset, pieceBytes, piece);
+    if (piece.empty() && m_offset < m_size) throw StorageError("stored picture shrank");
+    m_offset += piece.size();
 }
 
 } // namespace server

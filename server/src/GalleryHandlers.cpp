@@ -158,12 +158,12 @@ ServiceReply stopSharingGallery(Service& service, const ServiceRequest& request,
 // again, so it is written without the stored pictures' durability).
 class ThumbnailCache {
 public:
-    explicit ThumbnailCache(const std::string& dataDir) : m_dir(dataDir + "/thumbs") {}
+    explicit ThumbnailCache(FileStore& files) : m_files(files) {}
 
     std::optional<std::string> get(Service& service, const Gallery::Stored& stored, int screenHeight, const std::string& client) {
         if (!FileStore::isStoredName(stored.file)) return std::nullopt;
         std::string stem = stored.file.substr(0, 32);
-        std::string path = m_dir + "/" + stem + "-" + stored.item.kind + std::to_string(screenHeight) + ".jpg";
+        std::string path = "thumbs/" + stem + "-" + stored.item.kind + std::to_string(screenHeight) + ".jpg";
         if (auto cached = readWhole(path)) return cached;
         auto source = service.files().read(stored.file);
         if (!source) throw StorageError("stored picture is missing");
@@ -175,12 +175,10 @@ public:
     }
 
 private:
-    static std::optional<std::string> readWhole(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        std::string data = std::move(bytes).str();
+    std::optional<std::string> readWhole(const std::string& path) {
+        auto bytes = m_files.get(path);
+        if (!bytes) return std::nullopt;
+        std::string data = std::move(*bytes);
         bool whole = data.size() > 4 && static_cast<unsigned char>(data[0]) == 0xFF &&
                      static_cast<unsigned char>(data[1]) == 0xD8 &&
                      static_cast<unsigned char>(data[data.size() - 2]) == 0xFF &&
@@ -191,25 +189,14 @@ private:
 
     void keep(const std::string& path, const std::string& bytes) {
         try {
-            FileStore::makeDirectory(m_dir);
-            std::string tmp = path + ".tmp-" + Crypto::randomHex(8);
-            {
-                std::ofstream out(tmp, std::ios::binary);
-                out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-                if (!out) throw StorageError("cannot write " + tmp);
-            }
-            ::chmod(tmp.c_str(), 0600);
-            if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-                std::remove(tmp.c_str());
-                throw StorageError("cannot rename " + tmp);
-            }
+            m_files.put(path, bytes, false);
         } catch (const StorageError& e) {
             // Served all the same; made again next time.
             ServerLog::error(std::string("gallery thumbnail not kept: ") + e.what());
         }
     }
 
-    std::string m_dir;
+    FileStore& m_files;
 };
 
 // ---- the web pages -----------------------------------------------------------------------
@@ -258,7 +245,7 @@ ServiceReply thumbnail(Service& service, const ServiceRequest& request, Database
     if (request.get("h") == std::to_string(GalleryThumbnail::tabletHeight)) screenHeight = GalleryThumbnail::tabletHeight;
     auto stored = Gallery::picture(db, event.id, which->first, which->second);
     if (!stored) return refusal(404, "[ERR_NOTFOUND]", "no such picture");
-    auto bytes = ThumbnailCache(service.files().dataDir()).get(service, *stored, screenHeight, request.remoteAddress);
+    auto bytes = ThumbnailCache(service.files()).get(service, *stored, screenHeight, request.remoteAddress);
     if (!bytes) return refusal(404, "[ERR_NOTFOUND]", "no such picture");
     ServiceReply reply = Replies::bytes(std::move(*bytes), "image/jpeg");
     secure(reply, kPictureCache);
@@ -271,11 +258,11 @@ ServiceReply picture(Service& service, const ServiceRequest& request, Database& 
     if (!which) return refusal(404, "[ERR_NOTFOUND]", "no such picture");
     auto stored = Gallery::picture(db, event.id, which->first, which->second);
     if (!stored) return refusal(404, "[ERR_NOTFOUND]", "no such picture");
-    auto path = service.files().pathOf(stored->file);
-    if (!path) throw StorageError("stored picture has a malformed name");
+    auto file = service.files().open(stored->file);
+    if (!file) throw StorageError("stored picture is missing");
     ServiceReply reply;
     reply.contentType = stored->mime;
-    reply.stream = std::make_shared<FileStream>(*path);
+    reply.stream = std::make_shared<FileStream>(std::move(file));
     secure(reply, kPictureCache);
     if (request.get("download") == "1") {
         std::string name = std::string(which->first == 'c' ? "quillet-" : "photo-") + std::to_string(which->second) + "." +
@@ -294,10 +281,8 @@ ServiceReply archive(Service& service, Database& db, const EventRow& event) {
     entries.reserve(all.size());
     std::int64_t position[2] = {0, 0};
     for (const auto& s : all) {
-        auto path = service.files().pathOf(s.file);
-        if (!path) throw StorageError("stored picture has a malformed name");
-        struct stat info {};
-        if (::stat(path->c_str(), &info) != 0) throw StorageError("stored picture is missing");
+        auto file = service.files().open(s.file);
+        if (!file) throw StorageError("stored picture is missing");
         bool card = s.item.kind == 'c';
         std::int64_t n = ++position[card ? 0 : 1];
         std::string number = std::to_string(n);
@@ -306,13 +291,15 @@ ServiceReply archive(Service& service, Database& db, const EventRow& event) {
         std::string sender = ZipStream::safeName(s.item.sender, 40);
         std::string name = std::string(card ? "Quillets/" : "Photos/") + number + (sender.empty() ? "" : " " + sender) +
                            "." + extensionOf(s.mime);
-        entries.push_back(ZipStream::Entry{name, *path, static_cast<std::uint64_t>(info.st_size), s.item.created});
+        entries.push_back(ZipStream::Entry{name, s.file, file->size(), s.item.created});
     }
     std::string base = ZipStream::safeName(event.name, 60);
     if (base.empty()) base = "Gallery";
     ServiceReply reply;
     reply.contentType = "application/zip";
-    reply.stream = std::make_shared<ZipStream>(std::move(entries));
+    FileStore& files = service.files();
+    reply.stream = std::make_shared<ZipStream>(std::move(entries), 0xFFFFFFFFu,
+                                               [&files](const std::string& name) { return files.open(name); });
     secure(reply, kNoStore);
     reply.headers.emplace_back("Content-Disposition", contentDisposition(base + ".zip"));
     return reply;

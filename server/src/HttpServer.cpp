@@ -12,6 +12,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -141,12 +142,30 @@ bool knownTransferCoding(const http::fields& fields, bool& present) {
 // destroyed after the server has gone still has somewhere to give its slot back.
 struct Shared {
     Shared(HttpServer::Limits l, HttpServer::Hooks h)
-        : limits(std::move(l)), hooks(std::move(h)), memory(limits.bodyMemory, limits.bodyMemoryFloor),
-          spool(limits.spoolBytes, limits.spoolFloor) {}
+        : limits(fitDescriptors(std::move(l))), hooks(std::move(h)), memory(limits.bodyMemory, limits.bodyMemoryFloor),
+          spool(limits.spoolBytes, limits.spoolFloor), files(limits.spoolFiles, 1) {}
     HttpServer::Limits limits;
     HttpServer::Hooks hooks;
     ShareBudget memory;
     ShareBudget spool;
+    ShareBudget files;
+
+    // Out of descriptors the service could accept no one, not even to answer 503; near
+    // its cap it closes the oldest idle connections instead, so the cap must come first.
+    static HttpServer::Limits fitDescriptors(HttpServer::Limits limits) {
+        rlimit files{};
+        if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return limits;
+        // Room for the database, stored pictures and logs; then the answers to connections
+        // refused, the temporary files and the connections.
+        long room = static_cast<long>(files.rlim_cur) - 256;
+        long refusals = std::clamp<long>(room / 16, 16, kMaxRefusing);
+        limits.spoolFiles = static_cast<unsigned>(std::clamp<long>(room / 8, 1, limits.spoolFiles));
+        limits.maxConnections =
+            static_cast<unsigned>(std::clamp<long>(room - refusals - limits.spoolFiles, 16, limits.maxConnections));
+        return limits;
+    }
+    // Connections being answered 503 at once (beyond, they are just closed).
+    static constexpr long kMaxRefusing = 1024;
 
     // Connections by address, for the shares and for choosing which one to replace.
     struct Address {
@@ -191,11 +210,16 @@ struct Shared {
 
 namespace {
 
+// A connection's read buffer holds at most a whole header (and what came with it); a body
+// is read through at most a few KiB, so that a connection that stops sending keeps little.
+std::size_t headerBuffer(const HttpServer::Limits& limits) { return limits.maxHeaderBytes + 4096; }
+constexpr std::size_t kBodyBuffer = 8192;
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, std::shared_ptr<Shared> shared, std::string address)
-        : m_stream(std::move(socket)), m_shared(std::move(shared)), m_address(std::move(address)),
-          m_account(m_shared->memory, m_shared->spool, m_address) {}
+        : m_stream(std::move(socket)), m_buffer(headerBuffer(shared->limits)), m_shared(std::move(shared)),
+          m_address(std::move(address)), m_account(m_shared->memory, m_shared->spool, m_shared->files, m_address) {}
     ~Session() {
         if (m_counted) m_shared->release(*this);
         if (m_refusal) --m_shared->refusing;
@@ -234,6 +258,7 @@ private:
     void readHeader() {
         waiting(true);
         m_parser.emplace();
+        m_buffer.max_size(std::max(headerBuffer(limits()), m_buffer.size()));
         m_parser->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
         // Checked against the path once the header is in.
         m_parser->body_limit(std::numeric_limits<std::uint64_t>::max());
@@ -248,7 +273,7 @@ private:
 
     void onHeader(beast::error_code ec) {
         if (ec) {
-            if (ec == http::error::header_limit) return refuse(http::status::request_header_fields_too_large, "[ERR_HTTP]", "request header too large");
+            if (ec == http::error::header_limit || ec == http::error::buffer_overflow) return refuse(http::status::request_header_fields_too_large, "[ERR_HTTP]", "request header too large");
             if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
                 ec == asio::error::connection_reset || ec == asio::error::eof)
                 return close();
@@ -282,6 +307,16 @@ private:
             }
         }
         if (m_parser->is_done()) return handle();
+        // A body this client has no room for is refused now, not after reading what fits.
+        // Behind a proxy its clients share the bodies' budgets as they would without it.
+        std::string client = clientOf(req);
+        if (client != m_account.key()) m_account.setKey(client);
+        if (length && !m_shared->memory.fits(client, std::min<std::uint64_t>(*length, limits().spoolAbove))) return busy();
+        if (length && *length > limits().spoolAbove && (!m_shared->files.fits(client, 1) || !m_shared->spool.fits(client, *length)))
+            return busy();
+        std::size_t keep = std::max(m_buffer.size(), kBodyBuffer);
+        if (m_buffer.capacity() > keep) m_buffer.shrink_to_fit();
+        m_buffer.max_size(keep);
         m_bodyDeadline = Clock::now() + limits().bodyTimeout;
         auto expect = req[http::field::expect];
         if (beast::iequals(expect, "100-continue")) {
@@ -302,10 +337,14 @@ private:
         if (left <= Clock::duration::zero()) return close();
         m_stream.expires_after(std::min<Clock::duration>(left, limits().bodyIdleTimeout));
         http::async_read_some(m_stream, m_buffer, *m_parser,
-                              [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+                              [self = shared_from_this()](beast::error_code ec, std::size_t read) { self->onBody(ec, read); });
     }
 
-    void onBody(beast::error_code ec) {
+    void onBody(beast::error_code ec, std::size_t read) {
+        // A read takes what fits the buffer: it grows (to kBodyBuffer) only for a client
+        // that fills it, so one that sends slowly keeps a few hundred bytes.
+        if (!ec && read >= m_buffer.capacity() && m_buffer.capacity() < kBodyBuffer)
+            m_buffer.reserve(std::min(kBodyBuffer, std::max<std::size_t>(1024, m_buffer.capacity() * 2)));
         if (ec == http::error::body_limit) {
             if (m_parser->get().body().overBudget) return busy();
             return refuse(http::status::payload_too_large, "[ERR_TOOBIG]", "request too large");
@@ -315,18 +354,25 @@ private:
         handle();
     }
 
+    // The client: the peer, or the one a trusted proxy names.
+    template <class Message>
+    std::string clientOf(const Message& req) const {
+        if (m_shared->isTrusted(m_address)) {
+            auto forwarded = req.find("X-Forwarded-For");
+            if (forwarded != req.end()) {
+                if (auto client = HttpServer::forwardedClient(std::string_view(forwarded->value().data(), forwarded->value().size())))
+                    return *client;
+            }
+        }
+        return m_address;
+    }
+
     template <class Message>
     ServiceRequest requestOf(const Message& req) const {
         ServiceRequest request;
         request.method = std::string(req.method_string());
         request.path = m_path;
-        request.remoteAddress = m_address;
-        if (m_shared->isTrusted(m_address)) {
-            auto forwarded = req.find("X-Forwarded-For");
-            if (forwarded != req.end()) {
-                if (auto client = HttpServer::forwardedClient(std::string_view(forwarded->value().data(), forwarded->value().size()))) request.remoteAddress = *client;
-            }
-        }
+        request.remoteAddress = clientOf(req);
         auto type = req[http::field::content_type];
         request.contentType = std::string(type);
         // The app posts its parameter text without a content type; uploads say octet-stream.
@@ -601,7 +647,9 @@ void Shared::dropSlot(const std::shared_ptr<Session>& victim) {
 
 bool Shared::admit(const std::shared_ptr<Session>& session, const std::string& address, std::shared_ptr<Session>& victim) {
     std::lock_guard<std::mutex> lock(mutex);
-    auto [it, added] = addresses.try_emplace(address);
+    // A plain iterator, not a structured binding: the lambda below captures it, which clang
+    // refuses for a binding.
+    auto it = addresses.try_emplace(address).first;
     Address& a = it->second;
     auto giveUp = [&] {
         if (a.count == 0 && a.sessions.empty()) addresses.erase(it);
@@ -681,7 +729,7 @@ struct HttpServer::Impl {
         if (shared->admit(session, address, victim)) {
             if (victim) victim->evict();
             session->start();
-        } else if (shared->refusing.fetch_add(1) < 1024) {
+        } else if (shared->refusing.fetch_add(1) < Shared::kMaxRefusing) {
             session->refuseAtOnce();
         } else {
             --shared->refusing; // too many answers under way: just close
@@ -776,6 +824,7 @@ HttpServer::Stats HttpServer::stats() const {
     }
     out.bodyMemory = static_cast<std::size_t>(shared.memory.used());
     out.bodySpooled = shared.spool.used();
+    out.spoolFiles = static_cast<unsigned>(shared.files.used());
     return out;
 }
 

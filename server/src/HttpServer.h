@@ -42,12 +42,15 @@ public:
         // Bodies held in memory by every connection together, and a share of it per
         // address that shrinks as more addresses send bodies (never below the floor). A
         // body longer than spoolAbove goes to a temporary file in spoolFolder ("": the
-        // system's), which have their own bound and shares. Over a bound: 503.
+        // system's), which have their own bounds (bytes and files) and shares. Over a
+        // bound: 503. Connections and files are both descriptors: maxConnections and
+        // spoolFiles are lowered to fit the process's descriptor limit.
         std::size_t bodyMemory = 256u * 1024 * 1024;
         std::size_t bodyMemoryFloor = 2u * 1024 * 1024;
-        std::size_t spoolAbove = 256u * 1024;
+        std::size_t spoolAbove = 64u * 1024;
         std::uint64_t spoolBytes = 4ull * 1024 * 1024 * 1024;
         std::uint64_t spoolFloor = 64ull * 1024 * 1024;
+        unsigned spoolFiles = 2048;
         std::string spoolFolder;
         // Seconds a 503 asks the client to wait.
         unsigned retryAfter = 5;
@@ -77,6 +80,7 @@ public:
         unsigned addresses = 0;
         std::size_t bodyMemory = 0;
         std::uint64_t bodySpooled = 0;
+        unsigned spoolFiles = 0;
         unsigned long long replaced = 0; // connections closed to let new ones in
         unsigned long long refused = 0;  // connections answered 503
     };

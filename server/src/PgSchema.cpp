@@ -194,6 +194,30 @@ CREATE TABLE render_turns (
 );
 )SQL";
 
+// Files kept in the database (DatabaseFileStore): paths naming content by its SHA-256, the
+// content counted by the paths that name it, in 256 KiB pieces (pictures do not compress:
+// kept out of line uncompressed).
+const char* const kStep3 = R"SQL(
+CREATE TABLE file_contents (
+    sha256 TEXT PRIMARY KEY,
+    size BIGINT NOT NULL,
+    refs BIGINT NOT NULL
+);
+CREATE TABLE file_chunks (
+    sha256 TEXT NOT NULL REFERENCES file_contents(sha256) ON DELETE CASCADE,
+    n BIGINT NOT NULL,
+    data BYTEA NOT NULL,
+    PRIMARY KEY (sha256, n)
+);
+ALTER TABLE file_chunks ALTER COLUMN data SET STORAGE EXTERNAL;
+CREATE TABLE stored_files (
+    path TEXT PRIMARY KEY,
+    sha256 TEXT NOT NULL REFERENCES file_contents(sha256),
+    created BIGINT NOT NULL
+);
+CREATE INDEX stored_files_content ON stored_files(sha256);
+)SQL";
+
 int currentVersion(Database& db) {
     db.exec("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)");
     Statement st = db.prepare("SELECT MAX(version) FROM schema_version");
@@ -227,6 +251,13 @@ void Schema::migratePostgres(Database& db) {
         setVersion(db, 2);
         tx.commit();
         ServerLog::info("PostgreSQL database at schema 2");
+    }
+    if (current < 3) {
+        Transaction tx(db);
+        db.exec(kStep3);
+        setVersion(db, 3);
+        tx.commit();
+        ServerLog::info("PostgreSQL database at schema 3");
     }
 }
 

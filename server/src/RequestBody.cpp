@@ -63,6 +63,7 @@ void RequestBody::value_type::closeFile() {
 }
 
 bool RequestBody::value_type::startSpool() {
+    if (account && !account->takeFile()) return false;
     m_fd = openUnnamed(spoolFolder);
     if (m_fd < 0) {
         ServerLog::error("RequestBody - no temporary file for a body in " + spoolFolder);

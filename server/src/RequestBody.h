@@ -17,8 +17,8 @@ namespace server {
 // is done (or the connection goes).
 class BodyAccount {
 public:
-    BodyAccount(ShareBudget& memory, ShareBudget& spool, std::string key)
-        : m_memory(memory), m_spool(spool), m_key(std::move(key)) {}
+    BodyAccount(ShareBudget& memory, ShareBudget& spool, ShareBudget& files, std::string key)
+        : m_memory(memory), m_spool(spool), m_files(files), m_key(std::move(key)) {}
     ~BodyAccount() { release(); }
     BodyAccount(const BodyAccount&) = delete;
     BodyAccount& operator=(const BodyAccount&) = delete;
@@ -38,18 +38,33 @@ public:
         m_spoolHeld += bytes;
         return true;
     }
+    // The client whose share the next body takes (behind a proxy, the one it names).
+    void setKey(std::string key) {
+        release();
+        m_key = std::move(key);
+    }
+    const std::string& key() const { return m_key; }
+    // A temporary file (each is a descriptor, so they are counted too).
+    bool takeFile() {
+        if (!m_files.take(m_key, 1)) return false;
+        ++m_filesHeld;
+        return true;
+    }
     void release() {
         m_memory.give(m_key, m_memoryHeld);
         m_spool.give(m_key, m_spoolHeld);
-        m_memoryHeld = m_spoolHeld = 0;
+        m_files.give(m_key, m_filesHeld);
+        m_memoryHeld = m_spoolHeld = m_filesHeld = 0;
     }
 
 private:
     ShareBudget& m_memory;
     ShareBudget& m_spool;
+    ShareBudget& m_files;
     std::string m_key;
     std::uint64_t m_memoryHeld = 0;
     std::uint64_t m_spoolHeld = 0;
+    std::uint64_t m_filesHeld = 0;
 };
 
 // A request body for Beast's parser that is kept in memory while short and moves to an
@@ -66,7 +81,7 @@ struct RequestBody {
 
         // Set before the body is read.
         BodyAccount* account = nullptr;
-        std::size_t spoolAbove = 256 * 1024;
+        std::size_t spoolAbove = 64 * 1024;
         std::string spoolFolder;
 
         bool overBudget = false;

@@ -11,7 +11,7 @@ class Database;
 class Schema {
 public:
     static constexpr int version = 4;
-    static constexpr int postgresVersion = 2;
+    static constexpr int postgresVersion = 3;
     static void migrate(Database& db);
     // The event types and the demonstration event, written by the first step.
     static void seed(Database& db);

@@ -5,6 +5,7 @@
 #include "BookRenderer.h"
 #include "Crypto.h"
 #include "DatabaseError.h"
+#include "DatabaseFileStore.h"
 #include "DemoContent.h"
 #include "EventHandlers.h"
 #include "GalleryHandlers.h"
@@ -40,6 +41,15 @@ std::string databaseOf(const Service::Options& options) {
     return options.database.empty() ? options.dataDir + "/service.db" : options.database;
 }
 
+std::unique_ptr<FileStore> fileStoreOf(const Service::Options& options, bool shared, DatabasePool& pool) {
+    if (options.filesDir == Service::databaseFiles) {
+        if (!shared) throw StorageError("files in the database need a PostgreSQL database");
+        return std::make_unique<DatabaseFileStore>(pool, options.dataDir);
+    }
+    return std::make_unique<FolderFileStore>(options.filesDir.empty() ? options.dataDir : options.filesDir, options.dataDir,
+                                             !shared || options.filesDir.empty());
+}
+
 } // namespace
 
 Service::Service(const std::string& dataDir, const std::string& preparedCardFolder)
@@ -48,15 +58,14 @@ Service::Service(const std::string& dataDir, const std::string& preparedCardFold
 Service::Service(Options options)
     : m_options(std::move(options)), m_shared(isPostgresLocation(databaseOf(m_options))),
       m_pool([location = databaseOf(m_options)] { return openDatabase(location); }),
-      m_files(m_options.filesDir.empty() ? m_options.dataDir : m_options.filesDir, m_options.dataDir,
-              !m_shared || m_options.filesDir.empty()) {
+      m_files(fileStoreOf(m_options, m_shared, m_pool)) {
     {
         auto db = m_pool.borrow();
         // Processes starting side by side on one PostgreSQL take turns here, so that the
         // schema is migrated and the demonstration content made once.
         if (m_shared) db->exec("SELECT pg_advisory_lock(" + std::to_string(kStartupLock) + ")");
         Schema::migrate(*db);
-        DemoContent::seed(*db, m_files, m_options.preparedCardFolder);
+        DemoContent::seed(*db, *m_files, m_options.preparedCardFolder);
         std::set<std::string> referenced;
         for (const char* sql : {"SELECT file FROM event_images", "SELECT file FROM memos"}) {
             Statement st = db->prepare(sql);
@@ -64,7 +73,7 @@ Service::Service(Options options)
         }
         // Beside other processes a file without its row may be an upload about to commit:
         // only old ones are left over from a crash.
-        m_files.removeOrphans(referenced, m_shared ? std::chrono::hours(1) : std::chrono::seconds(0));
+        m_files->removeOrphans(referenced, m_shared ? std::chrono::hours(1) : std::chrono::seconds(0));
         db->prepare("DELETE FROM sessions WHERE created < ?").bind(1, now() - kSessionLifetime).run();
         if (m_shared) {
             forgetSharedGuards(*db, std::chrono::hours(24 * 31));

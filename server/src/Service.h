@@ -46,11 +46,13 @@ public:
         // "" for dataDir/service.db, or a "postgresql://" address that several processes share.
         std::string database;
         // Where pictures, book pages, thumbnails and mails live ("" for dataDir). With
-        // PostgreSQL every process on the database is given the same folder.
+        // PostgreSQL every process on the database is given the same folder, or
+        // databaseFiles for the database itself.
         std::string filesDir;
         // The demonstration cards made at build time ("" or missing: drawn).
         std::string preparedCardFolder;
     };
+    static constexpr const char* databaseFiles = "database";
     explicit Service(Options options);
     // preparedCardFolder: the demonstration cards made at build time ("" or missing: drawn).
     explicit Service(const std::string& dataDir, const std::string& preparedCardFolder = {});
@@ -98,7 +100,7 @@ public:
     DatabasePool& pool() { return m_pool; }
     // Whether the database is shared with other service processes (PostgreSQL).
     bool sharedDatabase() const { return m_shared; }
-    FileStore& files() { return m_files; }
+    FileStore& files() { return *m_files; }
     BookRenderer& books() { return *m_books; }
     ReplyCache& eventLists() { return m_eventLists; }
 
@@ -135,7 +137,7 @@ private:
     Options m_options;
     bool m_shared;
     DatabasePool m_pool;
-    FileStore m_files;
+    std::unique_ptr<FileStore> m_files;
     std::map<std::string, Handler> m_routes;
     std::map<std::string, Handler> m_prefixRoutes;
     std::map<std::string, std::size_t> m_bodyLimits;

@@ -18,15 +18,15 @@ public:
     // Takes bytes for key; false (nothing taken) over the whole or over the key's share.
     bool take(const std::string& key, std::uint64_t bytes) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_held.find(key);
-        std::uint64_t mine = it == m_held.end() ? 0 : it->second;
-        // One share more than the keys holding some, so a newcomer always finds room.
-        std::uint64_t others = m_held.size() - (it == m_held.end() ? 0 : 1);
-        std::uint64_t share = std::max(m_floor, m_capacity / (others + 2));
-        if (m_used + bytes > m_capacity || mine + bytes > share) return false;
+        if (!fitsLocked(key, bytes)) return false;
         m_used += bytes;
-        m_held[key] = mine + bytes;
+        m_held[key] += bytes;
         return true;
+    }
+    // Whether take() would succeed now.
+    bool fits(const std::string& key, std::uint64_t bytes) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return fitsLocked(key, bytes);
     }
     void give(const std::string& key, std::uint64_t bytes) {
         if (bytes == 0) return;
@@ -43,6 +43,15 @@ public:
     }
 
 private:
+    bool fitsLocked(const std::string& key, std::uint64_t bytes) const {
+        auto it = m_held.find(key);
+        std::uint64_t mine = it == m_held.end() ? 0 : it->second;
+        // One share more than the keys holding some, so a newcomer always finds room.
+        std::uint64_t others = m_held.size() - (it == m_held.end() ? 0 : 1);
+        std::uint64_t share = std::max(m_floor, m_capacity / (others + 2));
+        return m_used + bytes <= m_capacity && mine + bytes <= share;
+    }
+
     std::uint64_t m_capacity;
     std::uint64_t m_floor;
     mutable std::mutex m_mutex;

@@ -52,8 +52,9 @@ std::uint32_t clamp32(std::uint64_t value, std::uint64_t limit) {
 
 } // namespace
 
-ZipStream::ZipStream(std::vector<Entry> entries, std::uint64_t zip64From)
-    : m_entries(std::move(entries)), m_zip64From(std::min<std::uint64_t>(zip64From, 0xFFFFFFFFu)) {
+ZipStream::ZipStream(std::vector<Entry> entries, std::uint64_t zip64From, Opener open)
+    : m_entries(std::move(entries)), m_zip64From(std::min<std::uint64_t>(zip64From, 0xFFFFFFFFu)),
+      m_open(open ? std::move(open) : Opener(openPlainFile)) {
     m_offsets.resize(m_entries.size());
     m_crcs.resize(m_entries.size());
     std::uint64_t offset = 0;
@@ -69,9 +70,7 @@ ZipStream::ZipStream(std::vector<Entry> entries, std::uint64_t zip64From)
     if (m_entries.empty()) m_phase = Phase::Central;
 }
 
-ZipStream::~ZipStream() {
-    if (m_fd >= 0) ::close(m_fd);
-}
+ZipStream::~ZipStream() = default;
 
 std::size_t ZipStream::centralExtra(std::size_t i) const {
     std::size_t fields = (bigSize(i) ? 2 : 0) + (m_offsets[i] >= m_zip64From ? 1 : 0);
@@ -93,20 +92,16 @@ void ZipStream::next(std::string& piece) {
 // writes the local header; its bytes follow in the Data phase.
 void ZipStream::writeLocal(std::string& piece) {
     const Entry& e = m_entries[m_index];
-    m_fd = ::open(e.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0) throw StorageError("a picture of the archive is missing");
-    std::string buffer(FileStream::pieceBytes, '\0');
+    m_file = m_open(e.path);
+    if (!m_file) throw StorageError("a picture of the archive is missing");
+    if (m_file->size() != e.size) throw StorageError("a picture of the archive changed its length");
+    std::string buffer;
     uLong crc = crc32(0L, Z_NULL, 0);
-    std::uint64_t seen = 0;
-    for (;;) {
-        ssize_t n = ::pread(m_fd, buffer.data(), buffer.size(), static_cast<off_t>(seen));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw StorageError(std::string("read failed: ") + std::strerror(errno));
-        if (n == 0) break;
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
-        seen += static_cast<std::uint64_t>(n);
+    for (std::uint64_t seen = 0; seen < e.size; seen += buffer.size()) {
+        m_file->read(seen, FileStream::pieceBytes, buffer);
+        if (buffer.empty()) throw StorageError("a picture of the archive changed its length");
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(buffer.size()));
     }
-    if (seen != e.size) throw StorageError("a picture of the archive changed its length");
     m_crcs[m_index] = static_cast<std::uint32_t>(crc);
     std::uint16_t time = 0, date = 0;
     dosTime(e.modified, time, date);
@@ -137,18 +132,11 @@ void ZipStream::writeLocal(std::string& piece) {
 void ZipStream::writeData(std::string& piece) {
     const Entry& e = m_entries[m_index];
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(FileStream::pieceBytes, e.size - m_dataOffset));
-    piece.resize(want);
-    std::size_t got = 0;
-    while (got < want) {
-        ssize_t n = ::pread(m_fd, piece.data() + got, want - got, static_cast<off_t>(m_dataOffset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw StorageError("a picture of the archive could not be read");
-        got += static_cast<std::size_t>(n);
-    }
+    m_file->read(m_dataOffset, want, piece);
+    if (piece.size() != want) throw StorageError("a picture of the archive could not be read");
     m_dataOffset += want;
     if (m_dataOffset == e.size) {
-        ::close(m_fd);
-        m_fd = -1;
+        m_file.reset();
         ++m_index;
         m_phase = m_index < m_entries.size() ? Phase::Local : Phase::Central;
         if (m_phase == Phase::Central) m_index = 0;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "FileStore.h"
 #include "ServiceRequest.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,13 +20,15 @@ class ZipStream : public ReplyStream {
 public:
     struct Entry {
         std::string name; // UTF-8, "/" between folders
-        std::string path; // the file to read
+        std::string path; // the file to read (what the opener takes)
         std::uint64_t size = 0;
         std::int64_t modified = 0; // seconds since 1970, UTC
     };
 
+    // Opens an entry's file when its turn comes (default: path is a plain file's path).
+    using Opener = std::function<std::unique_ptr<StoredFile>(const std::string& path)>;
     // zip64From: sizes and offsets from this value on take the ZIP64 forms (tests lower it).
-    explicit ZipStream(std::vector<Entry> entries, std::uint64_t zip64From = 0xFFFFFFFFu);
+    explicit ZipStream(std::vector<Entry> entries, std::uint64_t zip64From = 0xFFFFFFFFu, Opener open = {});
     ~ZipStream() override;
     ZipStream(const ZipStream&) = delete;
     ZipStream& operator=(const ZipStream&) = delete;
@@ -54,7 +59,8 @@ private:
     bool m_zip64End = false;
     Phase m_phase = Phase::Local;
     std::size_t m_index = 0;
-    int m_fd = -1;
+    Opener m_open;
+    std::unique_ptr<StoredFile> m_file;
     std::uint64_t m_dataOffset = 0;
 };
 

@@ -24,17 +24,18 @@ void onSignal(int) { g_stop = 1; }
 
 int usage() {
     std::fprintf(stderr, "usage: zedezada-server [--host ADDRESS] [--port N] --data-dir DIR [--verbose]\n"
-                         "                       [--database postgresql://...] [--files DIR] [--trusted-proxy ADDRESS]...\n"
+                         "                       [--database postgresql://...] [--files DIR|database] [--trusted-proxy ADDRESS]...\n"
                          "                       [--public-url URL]\n"
                          "                       [--max-connections-per-address N] [--demo-cards DIR]\n"
-                         "       zedezada-server --copy-from-sqlite DIR --database postgresql://... [--files DIR]\n"
+                         "       zedezada-server --copy-from-sqlite DIR --database postgresql://... [--files DIR|database]\n"
                          "  --host      address to listen on (default 127.0.0.1)\n"
                          "  --port      TCP port, 0 for any free port (default 8080)\n"
                          "  --data-dir  folder for the database and files (created when missing)\n"
                          "  --database  a PostgreSQL database instead of SQLite in the data folder; several\n"
                          "              processes may share it (each with its own --data-dir)\n"
                          "  --files     the folder for pictures, book pages, thumbnails and mails (default: the\n"
-                         "              data folder); every process on one database needs the same one\n"
+                         "              data folder); every process on one database needs the same one;\n"
+                         "              \"database\" keeps them in the PostgreSQL database instead\n"
                          "  --trusted-proxy  a proxy's address whose X-Forwarded-For names the client (repeatable)\n"
                          "  --public-url  where clients reach the service (e.g. its proxy, http://host:port);\n"
                          "              the addresses in replies are made from it\n"
@@ -99,6 +100,10 @@ int main(int argc, char** argv) {
     }
     if (!database.empty() && !server::isPostgresLocation(database)) {
         std::fprintf(stderr, "zedezada-server: --database takes a postgresql:// address\n");
+        return 2;
+    }
+    if (filesDir == "database" && database.empty()) {
+        std::fprintf(stderr, "zedezada-server: --files database needs --database\n");
         return 2;
     }
     if (!copyFrom.empty()) {

@@ -68,8 +68,10 @@ void PhotobookPageList::redraw() {
 std::string PhotobookPageList::cellContent(const PBPage* page, int pageIndex) const {
     if (!page) return "";
     auto address = [](const void* p) { return std::to_string(reinterpret_cast<std::uintptr_t>(p)); };
+    // The side of a middle page's marker follows the book type.
     std::string content = std::to_string(pageIndex) + "|" + std::to_string(page->type) + "|" +
-                          std::to_string(page->layout) + "|" + std::to_string(bookType);
+                          std::to_string(page->layout) + "|" +
+                          std::to_string(page->type == kPageType_Middle ? bookType : kBookType_None);
     for (const PBAsset* asset : page->assets) {
         content += "|" + address(asset);
         if (asset->assetType != kAssetType_Image) continue;

@@ -4,6 +4,7 @@
 #include "frame/SceneManager.h"
 #include "media/EventThumbnail.h"
 #include "media/SlideshowManager.h"
+#include "service/URLConnection.h"
 
 #include "engine/io/FileUtils.h"
 #include "engine/scene/Director.h"
@@ -170,9 +171,13 @@ TEST_F(MediaTest, UploadingHidingAndSavingTheGallery) {
     EXPECT_EQ(bytes("UploadGallery_" + eventID + "_1_full.jpg"), photo) << "the new photo is fetched back";
     EXPECT_TRUE(exists("UploadGallery_" + eventID + "_1_tbn.jpg"));
 
+    // Two photos at once go one after the other: the service numbers them in the order they
+    // arrive, and the list, whose positions are the mask's, must hold them in that order.
     SlideshowManager::uploadGalleryImage(jpeg(solid(160, 120, 1, 2, 3)), "Uploading...");
     SlideshowManager::uploadGalleryImage(jpeg(solid(160, 120, 4, 5, 6)), "");
+    EXPECT_EQ(requestsTo("uploadMemo"), 2) << "the second photo waits for the first reply";
     ASSERT_TRUE(settle());
+    EXPECT_EQ(requestsTo("uploadMemo"), 3);
     EXPECT_EQ(describe(manager()->uploadGallery), "1:1 2:2 3:3");
     EXPECT_EQ(galleryState(), "111|1,2,3");
 
@@ -203,6 +208,14 @@ TEST_F(MediaTest, UploadingHidingAndSavingTheGallery) {
     engine::Director::getInstance().mainLoop(0);
     EXPECT_TRUE(engine::SceneInspector::anyTextContains(engine::Director::getInstance().getRunningScene(),
                                                         "Your image failed to send."));
+
+    // Neither a refused photo nor one that never went out for want of a network holds back the next.
+    URLConnection::setNetworkStateSource([] { return false; });
+    SlideshowManager::uploadGalleryImage(jpeg(solid(90, 90, 8, 8, 8)), "");
+    URLConnection::setNetworkStateSource([] { return true; });
+    SlideshowManager::uploadGalleryImage(jpeg(solid(90, 90, 9, 9, 9)), "");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(describe(manager()->uploadGallery), "1:2 2:999999h 3:1 4:3 5:4");
 }
 
 TEST_F(MediaTest, GalleryListFromMaskAndDisplayOrders) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 
 using AccountTest = ServerFixture;
 
@@ -113,14 +114,13 @@ TEST_F(AccountTest, DetailsRoundTripAndPasswordChangeNeedsTheCurrentPassword) {
                                               "&npw=" + empty).errtag(), "[ERR_PARAM]");
 }
 
-static std::string lastMailedPassword(const std::string& dataDir) {
+// The password of the one mail in the outbox that seen does not hold yet (then added to it).
+static std::string newMailedPassword(const std::string& dataDir, const std::string& database, std::set<std::string>& seen) {
     std::string mail;
-    std::filesystem::file_time_type newest{};
-    for (const auto& entry : std::filesystem::directory_iterator(dataDir + "/outbox")) {
-        if (!mail.empty() && entry.last_write_time() < newest) continue;
-        newest = entry.last_write_time();
-        std::ifstream in(entry.path());
-        mail.assign(std::istreambuf_iterator<char>(in), {});
+    for (const auto& [path, bytes] : TestDatabase::filesUnder(dataDir, database, "outbox/")) {
+        if (!seen.insert(path).second) continue;
+        EXPECT_TRUE(mail.empty()) << "more than one new mail";
+        mail = bytes;
     }
     std::smatch m;
     if (!std::regex_search(mail, m, std::regex("new password is: ([A-Za-z0-9]+)"))) return "";
@@ -133,7 +133,8 @@ TEST_F(AccountTest, PasswordResetMailsANewPasswordAndTheOldOneWorksUntilItIsUsed
     Reply unknown = post("acct/resetPassword.php?", "email=nobody@example.com");
     EXPECT_EQ(unknown.stat(), "FAIL");
     EXPECT_EQ(post("acct/resetPassword.php?", "email=alice@example.com").stat(), "OK");
-    std::string mailed = lastMailedPassword(dataDir);
+    std::set<std::string> seen;
+    std::string mailed = newMailedPassword(dataDir, database, seen);
     ASSERT_FALSE(mailed.empty());
     // Anyone can ask for a reset: it locks nobody out.
     auto login = [&](const std::string& password) {
@@ -150,10 +151,10 @@ TEST_F(AccountTest, PasswordResetMailsANewPasswordAndTheOldOneWorksUntilItIsUsed
     // A second reset: only the newest mailed password is good, and a password changed in
     // the account voids a reset still waiting.
     ASSERT_EQ(post("acct/resetPassword.php?", "email=alice@example.com").stat(), "OK");
-    std::string first = lastMailedPassword(dataDir);
+    std::string first = newMailedPassword(dataDir, database, seen);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(post("acct/resetPassword.php?", "email=alice@example.com").stat(), "OK");
-    std::string second = lastMailedPassword(dataDir);
+    std::string second = newMailedPassword(dataDir, database, seen);
     ASSERT_NE(first, second);
     EXPECT_EQ(login(first).errtag(), "[ERR_LOGIN]");
     std::string auth = login(mailed).json["auth"].asString();

@@ -78,9 +78,8 @@ std::map<std::string, std::string> filesUnder(const std::string& root) {
     return out;
 }
 
-} // namespace
-
-TEST(CopyFromSqliteTest, EveryRowAndFileArrivesAndTheCopyServesThem) {
+// intoDatabase: the files go into the database's own file store instead of a folder.
+void copyAndServe(bool intoDatabase) {
     ASSERT_TRUE(TestDatabase::postgres()) << "this test needs the PostgreSQL cluster ctest starts";
     std::string dataDir = makeTempDir(), filesDir = makeTempDir();
     std::string card = ServerFixture::jpeg(320, 240, 4);
@@ -150,7 +149,8 @@ TEST(CopyFromSqliteTest, EveryRowAndFileArrivesAndTheCopyServesThem) {
     }
 
     std::string location = TestDatabase::create();
-    server::CopyReport report = server::copyFromSqlite(dataDir, location, filesDir);
+    const std::string files = intoDatabase ? "database" : filesDir;
+    server::CopyReport report = server::copyFromSqlite(dataDir, location, files);
     EXPECT_GT(report.rows, 20);
 
     sqlite3* source = nullptr;
@@ -169,7 +169,10 @@ TEST(CopyFromSqliteTest, EveryRowAndFileArrivesAndTheCopyServesThem) {
     }
     sqlite3_close(source);
     auto expectedFiles = filesUnder(dataDir);
-    EXPECT_EQ(filesUnder(filesDir), expectedFiles);
+    EXPECT_EQ(intoDatabase ? TestDatabase::databaseFilesUnder(location, "") : filesUnder(filesDir), expectedFiles);
+    if (intoDatabase) {
+        EXPECT_EQ(TestDatabase::fileStoreFaults(location), "");
+    }
     EXPECT_EQ(report.files, static_cast<std::int64_t>(expectedFiles.size()));
     ASSERT_GT(expectedFiles.size(), 14u); // cards, photo, memo, book pages, thumbnail, mail
 
@@ -177,7 +180,7 @@ TEST(CopyFromSqliteTest, EveryRowAndFileArrivesAndTheCopyServesThem) {
     // rows get ids after the copied ones.
     server::ServiceHost moved;
     moved.setDatabase(location);
-    moved.setFilesFolder(filesDir);
+    moved.setFilesFolder(files);
     std::string movedData = makeTempDir();
     ASSERT_FALSE(moved.start("127.0.0.1", 0, movedData).empty());
     httplib::Client c("127.0.0.1", moved.port());
@@ -197,3 +200,9 @@ TEST(CopyFromSqliteTest, EveryRowAndFileArrivesAndTheCopyServesThem) {
     std::error_code ec;
     for (const auto& d : {dataDir, filesDir, movedData}) std::filesystem::remove_all(d, ec);
 }
+
+} // namespace
+
+TEST(CopyFromSqliteTest, EveryRowAndFileArrivesAndTheCopyServesThem) { copyAndServe(false); }
+
+TEST(CopyFromSqliteTest, FilesCopiedIntoTheDatabaseArriveAndAreServedFromThere) { copyAndServe(true); }

@@ -29,7 +29,7 @@ std::vector<std::string> seededCards(const std::string& preparedFolder, std::vec
     std::string location = TestDatabase::create();
     std::vector<std::string> cards;
     {
-        server::FileStore files(dir);
+        server::FolderFileStore files(dir);
         std::unique_ptr<server::Database> opened = server::openDatabase(location.empty() ? dir + "/service.db" : location);
         server::Database& db = *opened;
         server::Schema::migrate(db);

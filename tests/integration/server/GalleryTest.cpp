@@ -5,6 +5,7 @@
 #include "DecodeBudget.h"
 #include "GalleryThumbnail.h"
 #include "ImageCodec.h"
+#include "PgDatabase.h"
 #include "ZipStream.h"
 
 #include "RawConnection.h"
@@ -394,6 +395,49 @@ TEST_F(GalleryTest, ThumbnailsWaitingForDecodeMemoryLeaveTheTransportThreadsFree
     for (auto& c : waiting) {
         std::string answer = c->read("\r\n\r\n", 10000);
         EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+    }
+}
+
+TEST_F(GalleryTest, APictureOfManyPiecesComesBackWholeAndSameBytesAreKeptOnce) {
+    // Noise does not compress: well over the 256 KiB pieces files are read and kept in.
+    server::Canvas canvas(1000, 800);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < canvas.height(); ++y) {
+        std::uint8_t* row = canvas.row(y);
+        for (int x = 0; x < canvas.width() * 3; ++x) row[x] = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    }
+    std::string picture = server::ImageCodec::encodeJpeg(canvas, 90);
+    ASSERT_GT(picture.size(), 600u * 1024);
+    std::string alice = registerUser("alice");
+    std::string id = createEvent(alice);
+    std::string other = createEvent(alice, "Second party");
+    card(alice, id, "photo", picture);
+    card(alice, other, "photo", picture);
+    Link link = share(alice, id);
+    auto served = fetch(link.path + "pic/p1");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200);
+    EXPECT_TRUE(served->body == picture) << "the picture came back as " << served->body.size() << " other bytes";
+    auto zip = fetch(link.path + "all.zip");
+    ASSERT_TRUE(zip);
+    auto entries = unzip(zip->body);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].second, server::Crypto::sha256Hex(picture));
+    Reply image = get("images/getMemoImage.php?auth=" + alice + "&EvtID=" + other + "&imgID=1&rtype=photo");
+    EXPECT_TRUE(image.body == picture) << image.body.substr(0, 200);
+    // Two uploads, two stored names; in the database one copy of the bytes.
+    int copies = 0;
+    for (const auto& [path, bytes] : TestDatabase::filesUnder(dataDir, database, "files/")) copies += bytes == picture;
+    EXPECT_EQ(copies, 2);
+    if (TestDatabase::filesInDatabase()) {
+        server::PgDatabase db(database);
+        server::Statement st = db.prepare("SELECT refs, (SELECT COUNT(*) FROM file_chunks k WHERE k.sha256 = c.sha256)"
+                                          " FROM file_contents c WHERE sha256 = ?");
+        st.bind(1, server::Crypto::sha256Hex(picture));
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.integer(0), 2);
+        EXPECT_EQ(st.integer(1), static_cast<std::int64_t>((picture.size() + 256 * 1024 - 1) / (256 * 1024)));
+        EXPECT_FALSE(st.step());
     }
 }
 

@@ -163,3 +163,54 @@ TEST_F(HttpServerTest, LongBodiesGoToAFileAndMemoryHasABoundWithSharesPerAddress
                std::string(1000, 'o'));
     EXPECT_NE(other.read("}", 3000).find("\"size\":1000"), std::string::npos);
 }
+
+TEST_F(HttpServerTest, TemporaryFilesAreCountedAsWellAsTheirBytes) {
+    // Each spooled body holds a descriptor: past the count, 503 rather than run out of them.
+    server::HttpServer::Limits limits;
+    limits.spoolAbove = 1024;
+    limits.spoolFiles = 2;
+    start(limits);
+    const std::string head = "POST /mem/upload HTTP/1.1\r\nHost: x\r\nContent-Type: application/octet-stream\r\nContent-Length: 4000\r\n\r\n";
+    RawConnection a(port, "127.0.0.2"), b(port, "127.0.0.3"), c(port, "127.0.0.4");
+    ASSERT_TRUE(a.send(head + std::string(3000, 'a')));
+    ASSERT_TRUE(b.send(head + std::string(3000, 'b')));
+    for (int i = 0; i < 250 && http->stats().spoolFiles < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(http->stats().spoolFiles, 2u);
+    c.send(head + std::string(3000, 'c'));
+    std::string answer = c.read("}}", 3000);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 503", 0), 0u) << answer;
+    EXPECT_NE(answer.find("Retry-After: "), std::string::npos) << answer;
+    // The others are read whole, and their files given back.
+    ASSERT_TRUE(a.send(std::string(1000, 'a')));
+    EXPECT_NE(a.read("}", 3000).find("\"size\":4000"), std::string::npos);
+    ASSERT_TRUE(b.send(std::string(1000, 'b')));
+    EXPECT_NE(b.read("}", 3000).find("\"size\":4000"), std::string::npos);
+    EXPECT_EQ(http->stats().spoolFiles, 0u);
+}
+
+TEST_F(HttpServerTest, BehindATrustedProxyEachClientHasItsOwnShareOfBodyMemory) {
+    server::HttpServer::Limits limits;
+    limits.bodyMemory = 512 * 1024;
+    limits.bodyMemoryFloor = 64 * 1024;
+    limits.trustedProxies = {"127.0.0.2"};
+    start(limits);
+    auto stall = [&](const std::string& forwarded) {
+        auto c = std::make_unique<RawConnection>(port, "127.0.0.2");
+        c->send("POST /mem/form HTTP/1.1\r\nHost: x\r\nContent-Type: application/octet-stream\r\nX-Forwarded-For: " + forwarded +
+                "\r\nContent-Length: 60000\r\n\r\n" +
+                std::string(50 * 1024, 'p'));
+        return c;
+    };
+    // One client behind the proxy stalls bodies until it is told to come back.
+    std::vector<std::unique_ptr<RawConnection>> stalled;
+    bool refused = false;
+    for (int i = 0; i < 12 && !refused; ++i) {
+        stalled.push_back(stall("127.0.9.1"));
+        refused = stalled.back()->read("}}", 300).rfind("HTTP/1.1 503", 0) == 0;
+    }
+    ASSERT_TRUE(refused);
+    // Another client behind the same proxy still has its share.
+    auto other = stall("127.0.9.2");
+    other->send(std::string(60000 - 50 * 1024, 'q'));
+    EXPECT_NE(other->read("}", 3000).find("\"size\":60000"), std::string::npos);
+}

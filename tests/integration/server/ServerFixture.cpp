@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 std::string makeTempDir() {
@@ -59,7 +60,62 @@ void TestDatabase::drop(const std::string& location) {
     }
 }
 
-void ServerFixture::configure(server::ServiceHost& service) const { service.setDatabase(database); }
+bool TestDatabase::filesInDatabase() {
+    const char* files = std::getenv("ZEDEZADA_TEST_FILES");
+    return postgres() && files && std::string(files) == "database";
+}
+
+std::map<std::string, std::string> TestDatabase::filesUnder(const std::string& dataDir, const std::string& database,
+                                                            const std::string& folder) {
+    std::map<std::string, std::string> files;
+    if (!filesInDatabase()) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(dataDir + "/" + folder, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (!it->is_regular_file()) continue;
+            std::ifstream in(it->path(), std::ios::binary);
+            files[std::filesystem::relative(it->path(), dataDir).string()].assign(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
+    }
+    return databaseFilesUnder(database, folder);
+}
+
+std::map<std::string, std::string> TestDatabase::databaseFilesUnder(const std::string& database, const std::string& folder) {
+    std::map<std::string, std::string> files;
+    server::PgDatabase db(database);
+    server::Statement st = db.prepare(
+        "SELECT s.path, (SELECT string_agg(k.data, ''::bytea ORDER BY k.n) FROM file_chunks k WHERE k.sha256 = s.sha256)"
+        " FROM stored_files s WHERE starts_with(s.path, ?)");
+    st.bind(1, folder);
+    while (st.step()) files[st.text(0)] = st.blob(1);
+    return files;
+}
+
+std::string TestDatabase::fileStoreFaults(const std::string& database) {
+    server::PgDatabase db(database);
+    server::Statement st = db.prepare(
+        "SELECT c.sha256, c.refs, (SELECT COUNT(*) FROM stored_files s WHERE s.sha256 = c.sha256), c.size,"
+        " (SELECT COALESCE(SUM(length(k.data)), 0) FROM file_chunks k WHERE k.sha256 = c.sha256),"
+        " encode(sha256((SELECT COALESCE(string_agg(k.data, ''::bytea ORDER BY k.n), ''::bytea) FROM file_chunks k"
+        " WHERE k.sha256 = c.sha256)), 'hex')"
+        " FROM file_contents c");
+    std::string faults;
+    while (st.step()) {
+        if (st.integer(1) != st.integer(2)) faults += st.text(0) + " counted " + st.text(1) + " for " + st.text(2) + " paths; ";
+        if (st.integer(3) != st.integer(4)) faults += st.text(0) + " has " + st.text(4) + " of " + st.text(3) + " bytes; ";
+        if (st.text(5) != st.text(0)) faults += st.text(0) + " holds other bytes; ";
+    }
+    server::Statement lost = db.prepare("SELECT COUNT(*) FROM file_chunks k WHERE NOT EXISTS"
+                                        " (SELECT 1 FROM file_contents c WHERE c.sha256 = k.sha256)");
+    if (lost.step() && lost.integer(0) > 0) faults += "pieces without their content; ";
+    return faults;
+}
+
+void ServerFixture::configure(server::ServiceHost& service) const {
+    service.setDatabase(database);
+    if (TestDatabase::filesInDatabase()) service.setFilesFolder("database");
+}
 
 void ServerFixture::SetUp() {
     dataDir = makeTempDir();
@@ -77,6 +133,9 @@ void ServerFixture::SetUp() {
 void ServerFixture::TearDown() {
     client.reset();
     if (host) host->stop();
+    if (TestDatabase::filesInDatabase()) {
+        EXPECT_EQ(TestDatabase::fileStoreFaults(database), "");
+    }
     TestDatabase::drop(database);
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);

@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <json/json.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,18 @@ struct TestDatabase {
     static void drop(const std::string& location);
     // An address on the cluster's administration database (PostgreSQL only).
     static std::string adminLocation();
+    // Whether the services keep their files in the database (ZEDEZADA_TEST_FILES=database,
+    // the "PgDb." tests) rather than in their folders.
+    static bool filesInDatabase();
+    // The stored files below a folder ("outbox/"), by relative path, in whichever store the
+    // service at dataDir (and database) keeps them.
+    static std::map<std::string, std::string> filesUnder(const std::string& dataDir, const std::string& database,
+                                                         const std::string& folder);
+    // The files a database store keeps below a folder, by relative path.
+    static std::map<std::string, std::string> databaseFilesUnder(const std::string& database, const std::string& folder);
+    // In the database store: each content is counted once for every path naming it and its
+    // pieces add up to its size. Gives what is wrong, "" when nothing is.
+    static std::string fileStoreFaults(const std::string& database);
 };
 
 // A fresh service on 127.0.0.1 with its own data folder (and database), and a keep-alive

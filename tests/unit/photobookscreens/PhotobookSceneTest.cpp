@@ -299,4 +299,43 @@ TEST_F(PhotobookSceneTest, EachDialogHearsItsOwnAnswers) {
     EXPECT_FALSE(shows("Creating Book..."));
 }
 
+TEST_F(PhotobookSceneTest, OnlyTheCellsOfChangedPagesAreBuiltAgain) {
+    PhotobookScene* scene = open();
+    tapText("$19.99");
+    prepareImages(scene);
+    frames(3);
+    auto cellOf = [&](int page) -> Button* {
+        for (ReorderListButton* entry : scene->pageList->list()->getVisibleButtons())
+            if (entry->id == page) return dynamic_cast<Button*>(entry->node);
+        return nullptr;
+    };
+    // A mark on each cell in view tells whether it is still the one built before.
+    auto mark = [&] {
+        for (int page : {0, 1}) {
+            ASSERT_NE(cellOf(page), nullptr);
+            cellOf(page)->setValueForKey("1", "probe");
+        }
+    };
+    auto kept = [&](int page) { return cellOf(page) && cellOf(page)->hasValueForKey("probe"); };
+    mark();
+    // Page 1's picture into the tray: page 1 shows differently, the cover does not.
+    drag(*imageOnScreen(scene, 1, 0), Vec2(kWidth / 2.0f, 0.05f * kHeight));
+    ASSERT_EQ(scene->toolbox.size(), 1u);
+    EXPECT_TRUE(kept(0));
+    EXPECT_FALSE(kept(1));
+    // A hard cover puts page 1's marker on the other side; the cover's cell has none.
+    mark();
+    tapText("Book: Soft Cover");
+    tapText("$29.99");
+    EXPECT_TRUE(shows("Book: Hard Cover"));
+    EXPECT_TRUE(kept(0));
+    EXPECT_FALSE(kept(1));
+    // The title shows on the cover.
+    mark();
+    tapText("Enter Title Here");
+    tapText("Done");
+    EXPECT_FALSE(kept(0));
+    EXPECT_TRUE(kept(1));
+}
+
 } // namespace

@@ -220,10 +220,14 @@ void AutomationDriver::frame() {
     }
 }
 
-void AutomationDriver::wait(double seconds) {
-    auto budgetEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(kInFlightBudgetSeconds);
+void AutomationDriver::wait(double seconds) { waitUntil(seconds, nullptr); }
+
+bool AutomationDriver::waitUntil(double seconds, const std::function<bool()>& until) {
+    const auto start = std::chrono::steady_clock::now();
+    auto budgetEnd = start + std::chrono::duration<double>(kInFlightBudgetSeconds);
     int frames = static_cast<int>(std::lround(seconds / kFrame));
     for (int i = 0; i < frames; ++i) {
+        if (until && until()) return true;
         // Device work, replies and saves in flight arrive within the wait, however long
         // they take for real.
         if (m_hooks.awaitPlatform) {
@@ -233,8 +237,13 @@ void AutomationDriver::wait(double seconds) {
         while ((engine::HttpClient::getInstance().pendingCount() > 0 || engine::RenderTexture::pendingSaves() > 0) &&
                engine::MainThread::pendingCount() == 0 && std::chrono::steady_clock::now() < budgetEnd)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Waiting on a condition, virtual time runs no faster than real time: work outside the
+        // app (a book the service renders) takes as long as it really does, however loaded the
+        // machine, while the app polls for it at its own pace.
+        if (until) std::this_thread::sleep_until(start + std::chrono::duration<double>(i * kFrame));
         frame();
     }
+    return until && until();
 }
 
 std::string AutomationDriver::tapAt(float x, float y) {
@@ -350,6 +359,7 @@ public:
 const std::map<std::string, AutomationDriver::Command>& AutomationDriver::commands() {
     static const std::map<std::string, Command> table = {
         {"wait", &AutomationDriver::cmdWait},
+        {"wait-for", &AutomationDriver::cmdWaitFor},
         {"tap", &AutomationDriver::cmdTap},
         {"drag", &AutomationDriver::cmdDrag},
         {"down", &AutomationDriver::cmdTouch},
@@ -405,6 +415,18 @@ std::string AutomationDriver::cmdWait(const Line& l) {
     float seconds = 0;
     if (!l.argCount(1) || !parseFloat(l.w[1], seconds) || seconds < 0) return "expected: wait SECONDS";
     wait(seconds);
+    return "";
+}
+
+std::string AutomationDriver::cmdWaitFor(const Line& l) {
+    float seconds = 0;
+    if (!l.argCount(2) || !l.quoted(1) || !parseFloat(l.w[2], seconds) || seconds < 0)
+        return "expected: wait-for \"TEXT\" SECONDS";
+    const std::string text = l.text(1);
+    bool shown = waitUntil(seconds, [&] {
+        return SceneInspector::anyTextContains(Director::getInstance().getRunningScene(), text);
+    });
+    if (!shown) return "no visible label contains \"" + text + "\" after " + l.w[2] + " s";
     return "";
 }
 

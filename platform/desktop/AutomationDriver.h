@@ -14,7 +14,8 @@
 // Runs a UI script against the headless app: one command per line, '#' starts a
 // comment, texts in double quotes, coordinates in engine points (origin bottom-left).
 // Time is virtual: `wait` runs frames at the frame interval and awaits HTTP replies and
-// file saves in flight (real time, at most 10 s per wait) so they arrive within it.
+// file saves in flight (real time, at most 10 s per wait) so they arrive within it;
+// `wait-for` waits for a text to show, its virtual time held to real time.
 class AutomationDriver {
 public:
     // Device services the driver can steer; each returns an error text or "".
@@ -44,6 +45,9 @@ public:
     void frame();
     // Advances virtual time by `seconds`, awaiting work in flight.
     void wait(double seconds);
+    // As wait, but stops at the first frame `until` holds (true then) and runs no faster than
+    // real time; false when `seconds` passed without it.
+    bool waitUntil(double seconds, const std::function<bool()>& until);
 
     static std::vector<std::string> tokenize(const std::string& line, std::string& error);
 
@@ -55,6 +59,7 @@ private:
     std::string execute(const std::vector<std::string>& words);
 
     std::string cmdWait(const Line&);
+    std::string cmdWaitFor(const Line&);
     std::string cmdTap(const Line&);
     std::string cmdDrag(const Line&);
     std::string cmdTouch(const Line&);

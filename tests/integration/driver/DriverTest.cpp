@@ -6,8 +6,13 @@
 #include "widgets/TextField.h"
 #include "widgets/TextLabel.h"
 
+#include "engine/base/Clock.h"
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace engine;
 
@@ -131,6 +136,45 @@ TEST_F(DriverTest, KeptNamesFillEveryWordTheSameWayAndAnUnknownNameFailsTheLine)
         EXPECT_NE(refused.find("unknown name " + name), std::string::npos) << line << refused;
     }
     EXPECT_EQ(field->getText(), "AB12-AB12") << "a failing line types nothing";
+}
+
+TEST_F(DriverTest, WaitForKeepsVirtualTimeToRealTimeUntilTheTextShows) {
+    // Work outside the app that takes real time (a book the service renders), which the
+    // screen polls for every second of its own time, as the order summary does every five.
+    std::atomic<bool> rendered{false};
+    std::thread service([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        rendered = true;
+    });
+    scene->schedule(
+        [&](float) {
+            if (rendered && !scene->getChildByName("done")) {
+                auto label = TextLabel::create(scene.get(), Vec2(160, 240), "Order Submitted", 14,
+                                               Color4B(0, 0, 0, 255), Vec2(0.5f, 0.5f), "DejaVu Sans");
+                label->setName("done");
+            }
+        },
+        1.0f, "poll");
+    const double virtualStart = Clock::now();
+    const auto realStart = std::chrono::steady_clock::now();
+    std::string result = run("wait-for \"Submitted\" 600\n");
+    const double realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+    const double virtualSeconds = Clock::now() - virtualStart;
+    service.join();
+    EXPECT_EQ(result, "");
+    // Unpaced, 600 s of frames would have run past the work and failed.
+    EXPECT_GE(virtualSeconds, 1.5);
+    EXPECT_LE(virtualSeconds, realSeconds + 0.05) << "virtual time ran ahead of real time";
+
+    // Already shown: no frame runs.
+    const double before = Clock::now();
+    EXPECT_EQ(run("wait-for \"Order\" 30\n"), "");
+    EXPECT_EQ(Clock::now(), before);
+
+    std::string refused = run("wait-for \"Submit Error\" 0.2\n");
+    EXPECT_NE(refused.find("no visible label contains \"Submit Error\" after 0.2 s"), std::string::npos) << refused;
+    for (const char* line : {"wait-for \"Order\"\n", "wait-for Order 3\n", "wait-for \"Order\" -1\n"})
+        EXPECT_NE(run(line).find("expected: wait-for \"TEXT\" SECONDS"), std::string::npos) << line;
 }
 
 } // namespace

@@ -35,13 +35,21 @@ trap 'rm -rf "$work"' EXIT
 cp "$here/startup.txt" "$here/scene-change.txt" "$root/tests/e2e/accounts/account.txt" "$work/"
 "$here/expand-tour.sh" "$work"
 
-# run APP INDEX SCRIPT DATA KIND: one profiled run; appends "index kind report rss" to results.
+# run APP INDEX SCRIPT DATA KIND [optional]: one profiled run; appends "index kind report rss" to
+# results. An optional run that fails is left out with a note (the account script follows the
+# tests of today's tree, which an older build may not pass).
 run() {
-  app=$1 index=$2 script=$3 data=$4 kind=$5
+  app=$1 index=$2 script=$3 data=$4 kind=$5 optional=${6:-}
   report="$work/report-$index-$kind-$(date +%s%N).json"
-  (cd "$work" && ZEDEZADA_PROFILE="$report" ZEDEZADA_LAUNCH_NS=$(date +%s%N) \
+  if ! (cd "$work" && ZEDEZADA_PROFILE="$report" ZEDEZADA_LAUNCH_NS=$(date +%s%N) \
      /usr/bin/time -f "%M" -o "$report.rss" "$app" --headless --size 720x1280 --data-dir "$data" \
-     --script "$script" >"$report.log" 2>&1) || { echo "run failed: $app $script (see below)" >&2; tail -n 20 "$report.log" >&2; exit 1; }
+     --script "$script" >"$report.log" 2>&1); then
+    if [ -n "$optional" ]; then
+      echo "note: [$index] $script failed, left out: $(grep -m1 "^$script:" "$report.log" || true)" >&2
+      return 0
+    fi
+    echo "run failed: $app $script (see below)" >&2; tail -n 20 "$report.log" >&2; exit 1
+  fi
   echo "$index $kind $report $(cat "$report.rss")" >>"$work/results"
 }
 
@@ -58,7 +66,7 @@ while [ $i -lt "$runs" ]; do
     rm -rf "$data"
     run "$app" "$index" scene-change.txt "$data" scene-change
     rm -rf "$data"
-    run "$app" "$index" account.txt "$data" account
+    run "$app" "$index" account.txt "$data" account optional
     rm -rf "$data"
     if [ $i -lt "$tour_runs" ]; then
       run "$app" "$index" tour.txt "$data" tour

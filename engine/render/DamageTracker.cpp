@@ -30,10 +30,9 @@ PixelBox unionOf(const PixelBox& a, const PixelBox& b) {
     u.unite(b);
     return u;
 }
-// Pixels the union of two boxes has that neither box has (overlap counted once).
-long long addedByMerging(const PixelBox& a, const PixelBox& b) {
-    return unionOf(a, b).area() - a.area() - b.area() + a.intersect(b).area();
-}
+// Pixels one pass over the union draws beyond two passes over the boxes (which draw their
+// overlap twice): negative when merging saves work.
+long long addedByMerging(const PixelBox& a, const PixelBox& b) { return unionOf(a, b).area() - a.area() - b.area(); }
 } // namespace
 
 void DamageRegion::add(const PixelBox& box) {

@@ -21,12 +21,13 @@ struct PixelBox {
 
 // The pixels a frame redraws: a few boxes rather than one around them all, so that two small
 // changes far apart (a button let go at the top, a thumbnail at the bottom) do not redraw the
-// screen between them. Boxes whose merging adds few pixels are merged; past kMaxBoxes the
-// pair that adds the fewest is. Each box costs a pass over the scene, so there are few.
+// screen between them. Two boxes are merged when one pass over the box around them draws
+// few more pixels than a pass over each (overlapping boxes always are); past kMaxBoxes the
+// pair that costs least is. Each box costs a pass over the scene, so there are few.
 class DamageRegion {
 public:
     static constexpr std::size_t kMaxBoxes = 4;
-    // A merge that adds at most this many pixels is not worth a pass of its own.
+    // A pass of its own is not worth saving fewer pixels than this.
     static constexpr long long kMergeSlack = 64 * 64;
 
     void add(const PixelBox& box);

@@ -290,6 +290,12 @@ TEST(DamageRegion, MergesNeighboursAndDropsWhatIsInside) {
     EXPECT_TRUE(region.boxes()[0] == (PixelBox{0, 0, 200, 100}));
     region.add({500, 500, 510, 510});
     EXPECT_EQ(region.boxes().size(), 2u) << "far away";
+    // Two passes would draw the overlap twice: more than one pass over the box around both.
+    DamageRegion sliding;
+    sliding.add({300, 0, 720, 1280});
+    sliding.add({276, 312, 720, 1280});
+    ASSERT_EQ(sliding.boxes().size(), 1u);
+    EXPECT_TRUE(sliding.boxes()[0] == (PixelBox{276, 0, 720, 1280}));
     region.add({});
     EXPECT_EQ(region.boxes().size(), 2u) << "nothing";
     EXPECT_EQ(region.area(), 200 * 100 + 10 * 10);

@@ -104,7 +104,8 @@ public:
         for (int i = 0; i < count; ++i) {
             dataDirs.push_back(makeTempDir());
             processes.push_back(std::make_unique<ClusterProcess>());
-            std::vector<std::string> arguments = {"--data-dir", dataDirs.back(), "--database", database, "--files", filesDir};
+            std::vector<std::string> arguments = {"--data-dir", dataDirs.back(), "--database", database, "--files",
+                                                  files.empty() ? filesDir : files};
             arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
             processes.back()->launch(arguments);
             made.push_back(processes.back().get());
@@ -132,8 +133,10 @@ public:
     }
 
     void uploadWhileOneOfThreeIsKilled(bool throughNginx);
+    void photobookTakenByAKilledProcess();
 
     std::string database, filesDir;
+    std::string files; // the processes' --files ("": filesDir)
     std::vector<std::string> dataDirs;
     std::vector<std::string> extraArguments; // for every process started
     std::vector<std::unique_ptr<ClusterProcess>> processes;
@@ -191,7 +194,7 @@ TEST_F(ClusterTest, ProcessesShareAccountsSessionsLimitsCardsAndTheDemonstration
     EXPECT_EQ(post(0, "acct/resetPassword.php?", "email=alice%40example.com")["error"]["code"].asInt(), 429);
 }
 
-TEST_F(ClusterTest, APhotobookTakenByAKilledProcessIsFinishedByAnother) {
+void ClusterTest::photobookTakenByAKilledProcess() {
     startProcesses(1);
     std::string auth = registerOn(0, "booker");
     std::string id = createEventOn(0, auth);
@@ -243,6 +246,14 @@ TEST_F(ClusterTest, APhotobookTakenByAKilledProcessIsFinishedByAnother) {
         EXPECT_EQ(r->status, 200) << page;
         EXPECT_EQ(r->body.substr(0, 2), "\xff\xd8") << page;
     }
+}
+
+TEST_F(ClusterTest, APhotobookTakenByAKilledProcessIsFinishedByAnother) { photobookTakenByAKilledProcess(); }
+
+TEST_F(ClusterTest, WithFilesInTheDatabaseAPhotobookTakenByAKilledProcessIsFinishedByAnother) {
+    files = "database";
+    photobookTakenByAKilledProcess();
+    EXPECT_EQ(TestDatabase::fileStoreFaults(database), "");
 }
 
 // Eight writers upload cards while one of three processes is killed with SIGKILL. A send
@@ -335,4 +346,17 @@ TEST_F(ClusterTest, KillingOneOfThreeWhileEightWritersUploadLosesNoAcknowledgedC
 
 TEST_F(ClusterTest, BehindNginxKillingOneOfThreeWhileEightWritersUploadLosesNoAcknowledgedCard) {
     uploadWhileOneOfThreeIsKilled(true);
+}
+
+// The same with no shared folder: a write cut short by the kill leaves the counts of the
+// stored contents exact, and every acknowledged card's bytes are there.
+TEST_F(ClusterTest, WithFilesInTheDatabaseKillingOneOfThreeWhileEightWritersUploadLosesNoAcknowledgedCard) {
+    files = "database";
+    uploadWhileOneOfThreeIsKilled(false);
+    EXPECT_EQ(TestDatabase::fileStoreFaults(database), "");
+    server::PgDatabase db(database);
+    server::Statement st = db.prepare("SELECT COUNT(*) FROM event_images i WHERE NOT EXISTS"
+                                      " (SELECT 1 FROM stored_files s WHERE s.path = 'files/' || i.file)");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.integer(0), 0) << "cards whose file is not in the database";
 }

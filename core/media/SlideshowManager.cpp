@@ -10,6 +10,8 @@
 #include "widgets/UIMessageBox.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/MainThread.h"
+#include "engine/base/WorkerQueue.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/scene/Director.h"
@@ -48,7 +50,41 @@ const std::uint8_t* bytesOf(const std::string& text) { return reinterpret_cast<c
 
 std::string writablePath() { return FileUtils::getInstance().getWritablePath(); }
 
+// Decoding a downloaded picture and writing it with its fsyncs take milliseconds (tens under
+// load): one thread does them in arrival order, and only the drawing stays on the main thread.
+engine::WorkerQueue& pictureQueue() {
+    static auto* queue = new engine::WorkerQueue("event-pictures");
+    return *queue;
+}
+
 } // namespace
+
+// A downloaded picture on its way through the picture thread: plain data only.
+struct SlideshowManager::Arrival {
+    std::string bytes;
+    std::string path; // where it is kept; empty when the reply names no picture to keep
+    EventThumbnail::Kind kind = EventThumbnail::Kind::Slide;
+    float screenHeight = 0;
+    engine::Result<EventThumbnail::Decoded> picture = engine::Result<EventThumbnail::Decoded>::failure("empty reply");
+    engine::Status written = engine::Status::failure("not written");
+
+    void work() {
+        if (!bytes.empty()) picture = EventThumbnail::decode(kind, bytesOf(bytes), bytes.size(), screenHeight);
+        if (picture && !path.empty()) written = FileUtils::getInstance().writeFileAtomically(bytes.data(), bytes.size(), path);
+    }
+};
+
+void SlideshowManager::processArrival(std::shared_ptr<Arrival> arrival, std::function<void(Arrival&)> done) {
+    // Counted with the file saves: the headless driver and tests wait until the answer ran.
+    engine::RenderTexture::otherSaveStarted();
+    pictureQueue().post([arrival, done = std::move(done)] {
+        arrival->work();
+        engine::MainThread::post([arrival, done] {
+            engine::RenderTexture::otherSaveFinished();
+            done(*arrival);
+        });
+    });
+}
 
 SlideshowManager::SlideshowManager() {
     engine::Size size = engine::Director::getInstance().getWinSize();
@@ -337,28 +373,42 @@ void SlideshowManager::getNextSlide() {
 }
 
 void SlideshowManager::didGetNextSlide(ResponsePackage package) {
-    slideDownloadPending = false;
     if (!Utils::isEqual(package.urlParams.getValueForParam("EvtID"), Globals::getInstance()->eventID)) {
+        slideDownloadPending = false;
         incrementDownloadIndex();
         downloadFailures = 0;
         return;
     }
     const std::string imgID = package.urlParams.getValueForParam("imgID");
-    engine::Result<EventThumbnail::Decoded> picture = engine::Result<EventThumbnail::Decoded>::failure("empty reply");
-    if (!package.response.empty())
-        picture = EventThumbnail::decode(EventThumbnail::Kind::Slide, bytesOf(package.response), package.response.size(),
-                                         screenHeight);
+    auto arrival = std::make_shared<Arrival>();
+    arrival->bytes = std::move(package.response);
+    if (isWholeNumber(imgID)) arrival->path = getSlideFilename(imgID, false, true);
+    arrival->kind = EventThumbnail::Kind::Slide;
+    arrival->screenHeight = screenHeight;
+    // Still pending until the picture is kept: the next one is asked for only after it.
+    slideDownloadPending = true;
+    const unsigned generation = stateGeneration;
+    processArrival(arrival, [this, imgID, generation](Arrival& done) {
+        if (isStale(generation)) {
+            Log::printf(LogLevel::Info, "SlideshowManager: an event image was kept after the event changed");
+            return;
+        }
+        keptSlide(done, imgID);
+    });
+}
+
+void SlideshowManager::keptSlide(Arrival& arrival, const std::string& imgID) {
+    slideDownloadPending = false;
+    auto& picture = arrival.picture;
     bool saved = false;
-    if (picture && isWholeNumber(imgID)) {
-        std::string fullPath = getSlideFilename(imgID, false, true);
-        Log::printf(LogLevel::Info, "saving downloaded image to file: %s", fullPath.c_str());
-        auto written = FileUtils::getInstance().writeFileAtomically(package.response.data(), package.response.size(), fullPath);
-        if (written) {
+    if (picture && !arrival.path.empty()) {
+        Log::printf(LogLevel::Info, "saving downloaded image to file: %s", arrival.path.c_str());
+        if (arrival.written) {
             saved = true;
         } else {
             // A full disk: the old file (if any) is untouched; try again after the next count.
             Log::printf(LogLevel::Error, "Error: @SlideshowManager::didGetNextSlide - failed to save %s: %s",
-                        fullPath.c_str(), written.error().c_str());
+                        arrival.path.c_str(), arrival.written.error().c_str());
         }
     }
     if (saved) {
@@ -492,16 +542,29 @@ void SlideshowManager::getNextUploadGalleryImage() {
 }
 
 void SlideshowManager::didGetNextUploadGalleryImage(ResponsePackage package, int index) {
-    galleryImagePending = false;
     const std::string imgID = package.urlParams.getValueForParam("imgID");
-    bool inside = index >= 0 && index < static_cast<int>(uploadGallery.size());
-    engine::Result<EventThumbnail::Decoded> picture = engine::Result<EventThumbnail::Decoded>::failure("empty reply");
-    if (!package.response.empty())
-        picture = EventThumbnail::decode(EventThumbnail::Kind::Photo, bytesOf(package.response), package.response.size(),
-                                         screenHeight);
-    if (picture && inside) {
-        std::string fullPath = getUploadFilename(index, ImageType::Full, true);
-        auto written = FileUtils::getInstance().writeFileAtomically(package.response.data(), package.response.size(), fullPath);
+    auto arrival = std::make_shared<Arrival>();
+    arrival->bytes = std::move(package.response);
+    arrival->path = getUploadFilename(index, ImageType::Full, true);
+    arrival->kind = EventThumbnail::Kind::Photo;
+    arrival->screenHeight = screenHeight;
+    galleryImagePending = true;
+    const unsigned generation = stateGeneration;
+    processArrival(arrival, [this, imgID, index, generation](Arrival& done) {
+        if (isStale(generation)) {
+            Log::printf(LogLevel::Info, "SlideshowManager: a gallery photo was kept after the event changed");
+            return;
+        }
+        keptUploadGalleryImage(done, index, imgID);
+    });
+}
+
+void SlideshowManager::keptUploadGalleryImage(Arrival& arrival, int index, const std::string& imgID) {
+    galleryImagePending = false;
+    auto& picture = arrival.picture;
+    if (picture && !arrival.path.empty()) {
+        const std::string& fullPath = arrival.path;
+        const auto& written = arrival.written;
         if (written) {
             galleryDownloadIndex += 1;
             galleryDownloadFailures = 0;

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,11 @@ private:
     // Whether a reply was asked for before the state last switched events.
     bool isStale(unsigned generation) const { return generation != stateGeneration; }
     bool belongsToCurrentEvent() const;
+    // Decodes and keeps a downloaded picture off the main thread, then runs `done` on it there.
+    struct Arrival;
+    void processArrival(std::shared_ptr<Arrival> arrival, std::function<void(Arrival&)> done);
+    void keptSlide(Arrival& arrival, const std::string& imgID);
+    void keptUploadGalleryImage(Arrival& arrival, int index, const std::string& imgID);
     // Sends the oldest waiting gallery photo unless one is in flight.
     void sendNextGalleryUpload();
 

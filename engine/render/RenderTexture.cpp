@@ -27,6 +27,8 @@ WorkerQueue& saveQueue() {
 } // namespace
 
 int RenderTexture::pendingSaves() { return g_pendingSaves.load(); }
+void RenderTexture::otherSaveStarted() { ++g_pendingSaves; }
+void RenderTexture::otherSaveFinished() { --g_pendingSaves; }
 
 RefPtr<RenderTexture> RenderTexture::create(int width, int height) {
     if (injectedFault(FaultStep::Allocate, "RenderTexture " + std::to_string(width) + "x" + std::to_string(height))) {

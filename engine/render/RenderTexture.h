@@ -37,6 +37,10 @@ public:
     bool saveToFile(const std::string& fileName, ImageFormat format, bool withAlpha, SaveCallback callback);
     // Saves in flight (the headless driver waits for them).
     static int pendingSaves();
+    // Other file saves done off the main thread, counted here so that waits for saves cover
+    // them: started on the main thread, finished there when their answer runs.
+    static void otherSaveStarted();
+    static void otherSaveFinished();
 
     const char* kindName() const override { return "RenderTexture"; }
     ~RenderTexture() override;

@@ -285,10 +285,14 @@ TEST_F(MediaTest, AFailedImageWaitsForTheNextCountAndIsSkippedAfterSixFailures) 
     bad.urlParams = {{"auth", auth}, {"EvtID", eventID}, {"imgID", "2"}, {"rtype", "evt"}};
     for (int i = 1; i <= 5; ++i) {
         manager()->didGetNextSlide(bad);
+        EXPECT_TRUE(manager()->slideDownloadPending) << "pending until the picture thread answers";
+        ASSERT_TRUE(settle());
+        EXPECT_FALSE(manager()->slideDownloadPending);
         EXPECT_EQ(manager()->downloadFailures, i);
         EXPECT_EQ(manager()->downloadIndex, 0);
     }
     manager()->didGetNextSlide(bad);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(manager()->downloadFailures, 0);
     EXPECT_EQ(manager()->downloadIndex, 1);
 
@@ -386,6 +390,7 @@ TEST_F(MediaTest, ThumbnailSizesAndPicturesThatAreNoPictures) {
         reply.urlParams = {{"auth", auth}, {"EvtID", eventID}, {"imgID", "1"}, {"rtype", "evt"}};
         manager()->didGetNextSlide(reply);
     }
+    ASSERT_TRUE(settle());
     EXPECT_EQ(manager()->downloadFailures, 2);
     EXPECT_FALSE(exists("Slideshow_" + eventID + "_full_1.jpg"));
     EXPECT_EQ(SlideshowManager::getInstance()->getSlideTexture(""), nullptr);

@@ -320,6 +320,39 @@ TEST_F(MediaTest, ACountAskedForBeforeAnEventChangeIsIgnored) {
     EXPECT_FALSE(manager()->countReceived);
 }
 
+TEST_F(MediaTest, APictureStillBeingKeptWhenTheEventChangesIsNotShown) {
+    auto picture = jpeg(solid(120, 90, 9, 9, 9));
+    uploadPicture("photo", picture);
+    openEvent();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(SlideshowManager::getNumUploads(), 1);
+    const std::string first = eventID;
+    ResponsePackage slide;
+    slide.response.assign(picture.begin(), picture.end());
+    slide.urlParams = {{"auth", auth}, {"EvtID", first}, {"imgID", "1"}, {"rtype", "evt"}};
+    manager()->didGetNextSlide(slide);
+    ResponsePackage photo;
+    photo.response = slide.response;
+    photo.urlParams = {{"auth", auth}, {"EvtID", first}, {"imgID", "1"}, {"rtype", "photo"}};
+    manager()->didGetNextUploadGalleryImage(photo, 0);
+    // Both are on the picture thread; their answers wait for the main thread.
+    EXPECT_GE(engine::RenderTexture::pendingSaves(), 2);
+    Globals::getInstance()->eventID = "20000000053";
+    SlideshowManager::changeEvent();
+    recorder.calls.clear();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(logged("an event image was kept after the event changed"));
+    EXPECT_TRUE(logged("a gallery photo was kept after the event changed"));
+    // The files are that event's own cache; nothing of it reaches this event's state or screen.
+    EXPECT_EQ(bytes("Slideshow_" + first + "_full_1.jpg"), picture);
+    EXPECT_FALSE(exists("Slideshow_" + first + "_tbn_1.jpg"));
+    EXPECT_FALSE(exists("UploadGallery_" + first + "_1_tbn.jpg"));
+    EXPECT_EQ(recorder.countOf("slide"), 0);
+    EXPECT_EQ(manager()->downloadFailures, 0);
+    EXPECT_EQ(manager()->galleryDownloadFailures, 0);
+    EXPECT_FALSE(manager()->slideDownloadPending);
+}
+
 TEST_F(MediaTest, AFullDiskKeepsNoPartOfAPictureAndTheDownloadIsRetried) {
     auto picture = jpeg(solid(200, 150, 30, 60, 90));
     uploadPicture("evt", picture);

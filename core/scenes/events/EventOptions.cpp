@@ -295,8 +295,12 @@ void EventOptions::didEnter() {
                                [this](ResponsePackage package) { GotEvent(package); }, "Loading Event...", URLConnection::kUseBaseAddress, URLConnection::kShowNoNetwork);
     for (const char* prefix : {"UploadGallery_", "Slideshow_", "PhotobookAsset_"})
         Globals::clearOldFilesWithPrefix(prefix, globals->eventID);
-    engine::Director::getInstance().getScheduler().schedule([this](float dt) { share->update(dt); }, this, 0, false,
-                                                            kShareUpdateKey);
+    engine::Director::getInstance().getScheduler().schedule(
+        [this](float dt) {
+            share->update(dt);
+            redrawDueGrids();
+        },
+        this, 0, false, kShareUpdateKey);
     SlideshowManager::getInstance();
     SlideshowManager::setUpdateGalleryDelegate(this);
     SlideshowManager::changeEvent();
@@ -316,7 +320,14 @@ void EventOptions::backPushed(IButton* button) {
     _UIScene::backPushed(button);
 }
 
-void EventOptions::gotNextUploadGalleryImage() { gallery->redraw(); }
+// Pictures can arrive several in a frame: the grids are redrawn once, before the frame draws.
+void EventOptions::gotNextUploadGalleryImage() { galleryRedrawDue = true; }
+
+void EventOptions::redrawDueGrids() {
+    if (galleryRedrawDue && gallery) gallery->redraw();
+    if (eventGridRedrawDue && eventGrid) eventGrid->redrawList();
+    galleryRedrawDue = eventGridRedrawDue = false;
+}
 
 void EventOptions::didUploadGalleryImage(int imageID) { gallery->appendUploaded(imageID); }
 
@@ -342,9 +353,7 @@ void EventOptions::didUpdateEventImageCount(int count) {
     noImagesLabel = label.get();
 }
 
-void EventOptions::didDownloadEventImage(int) {
-    if (eventGrid) eventGrid->redrawList();
-}
+void EventOptions::didDownloadEventImage(int) { eventGridRedrawDue = true; }
 
 std::string EventOptions::FormatDate(const std::string& text) {
     if (text.size() <= 17) return " ";

@@ -143,6 +143,9 @@ public:
     Button* wishListBackdrop = nullptr;
     engine::RefPtr<Button> detailsPanelHold; // the panel is off stage while closed
     ReorderList* eventGrid = nullptr;
+    bool eventGridRedrawDue = false;
+    bool galleryRedrawDue = false;
+    void redrawDueGrids();
     TextLabel* noImagesLabel = nullptr;
     bool detailsOpen = false;
     // The image grid's top and height with the details panel shut, and its rows shut and open.

@@ -27,6 +27,7 @@ constexpr Method kNextPendingUpload{"getNextPendingUploadJNI", "()Ljava/lang/Str
 constexpr Method kSharePhoto{"sharePhotoOnSocialMediaJNI", "(Ljava/lang/String;)V"};
 constexpr Method kCrashLog{"addLogToCrashlyticsJNI", "(Ljava/lang/String;)V"};
 constexpr Method kBookPrices{"getBookPricesJNI", "()[Ljava/lang/String;"};
+constexpr Method kPrefetchBookPrices{"prefetchBookPricesJNI", "()V"};
 constexpr Method kShippingCost{"getShippingCostJNI",
                                "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V"};
 constexpr Method kCheckout{"displayGootenCheckoutJNI", "()V"};
@@ -106,7 +107,7 @@ const std::vector<AndroidBridge::PlatformMethod>& AndroidBridge::platformMethods
     static const std::vector<PlatformMethod> methods = {
         kSelectPicture, kTakePicture,       kShowWebview, kGetContacts, kSendEmail,  kHasNetwork,
         kClearOldFiles, kNextPendingUpload, kSharePhoto,  kCrashLog,    kBookPrices, kShippingCost,
-        kCheckout,      kVerifyAddress,     kSubmitOrder, kFtpFile};
+        kCheckout,      kVerifyAddress,     kSubmitOrder, kFtpFile,     kPrefetchBookPrices};
     return methods;
 }
 
@@ -242,6 +243,12 @@ std::vector<PBPriceDetails> AndroidBridge::getBookPrices() {
         return {};
     }
     return priceTableFromProducts(products);
+}
+
+void AndroidBridge::prefetchBookPrices() {
+    // Only a head start: without a VM there is nothing to say (getBookPrices will).
+    if (!JniEnvironment::isStartPending() && !JniEnvironment::getJavaVM()) return;
+    post(kPrefetchBookPrices, [](JNIEnv* env, jclass cls, jmethodID id) { env->CallStaticVoidMethod(cls, id); });
 }
 
 std::vector<PBPriceDetails> AndroidBridge::priceTableFromProducts(const std::vector<std::string>& products) {

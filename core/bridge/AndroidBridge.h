@@ -52,6 +52,7 @@ public:
     void addLogToCrashlytics(const std::string& text) override;
     bool isTablet() override;
     std::vector<PBPriceDetails> getBookPrices() override;
+    void prefetchBookPrices() override;
     void getShippingCost(const Address& address, const std::string& productID, int quantity) override;
     void displayGootenCheckout() override;
     void verifyAddress(const Address& address) override;

@@ -29,6 +29,8 @@ public:
     virtual void addLogToCrashlytics(const std::string& text) = 0;
     virtual bool isTablet() = 0;
     virtual std::vector<PBPriceDetails> getBookPrices() = 0;
+    // Starts fetching the prices in the background so that a getBookPrices soon after finds them.
+    virtual void prefetchBookPrices() = 0;
     virtual void getShippingCost(const Address& address, const std::string& productID, int quantity) = 0;
     virtual void displayGootenCheckout() = 0;
     virtual void verifyAddress(const Address& address) = 0;

@@ -87,6 +87,8 @@ std::vector<PBPriceDetails> PlatformBridge::getBookPrices() {
     return getInstance()->bridge().getBookPrices();
 }
 
+void PlatformBridge::prefetchBookPrices() { getInstance()->bridge().prefetchBookPrices(); }
+
 void PlatformBridge::getShippingCost(GootenCheckoutDelegate* delegate, const Address& address,
                                      const std::string& productID, int quantity) {
     getInstance()->checkoutDelegate = delegate;

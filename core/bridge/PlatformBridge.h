@@ -44,6 +44,8 @@ public:
     static void addLogToCrashlytics(const std::string& text);
     static bool isTablet();
     static std::vector<PBPriceDetails> getBookPrices();
+    // For a screen the photobook opens from: the prices are fetched while the user looks at it.
+    static void prefetchBookPrices();
     static void getShippingCost(GootenCheckoutDelegate* delegate, const Address& address,
                                 const std::string& productID, int quantity);
     static void displayGootenCheckout(GootenCheckoutDelegate* delegate);

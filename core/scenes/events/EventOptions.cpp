@@ -308,6 +308,7 @@ void EventOptions::didEnter() {
     int known = SlideshowManager::getNumSlides();
     if (known > 0) addEventGridCells(known);
     SidebarManager::updateSidebarImage();
+    PlatformBridge::prefetchBookPrices(); // ready before the Photobook tile can be tapped
 }
 
 void EventOptions::didExit() { engine::Director::getInstance().getScheduler().unschedule(kShareUpdateKey, this); }

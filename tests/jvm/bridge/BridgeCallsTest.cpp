@@ -32,7 +32,7 @@ TEST_F(JvmTest, EveryPlatformMethodResolvesWithItsSignature) {
     ASSERT_NE(env, nullptr);
     jclass activity = JniEnvironment::findClass(env, AndroidBridge::kMainActivityClass);
     ASSERT_NE(activity, nullptr);
-    EXPECT_EQ(AndroidBridge::platformMethods().size(), 16u);
+    EXPECT_EQ(AndroidBridge::platformMethods().size(), 17u);
     for (const auto& method : AndroidBridge::platformMethods()) {
         EXPECT_NE(env->GetStaticMethodID(activity, method.name, method.signature), nullptr)
             << method.name << " " << method.signature;

@@ -74,6 +74,30 @@ TEST_F(JvmCheckoutTest, BookPricesComeFromThePrintPartner) {
     EXPECT_NE(table[2].hardProductID.find("-40"), std::string::npos) << table[2].hardProductID;
 }
 
+// The hub's prefetch keeps the prices: a tap after it needs no network.
+TEST_F(JvmCheckoutTest, PrefetchedBookPricesAnswerWithoutTheNetwork) {
+    PlatformBridge::prefetchBookPrices();
+    EXPECT_EQ(engine::MainThread::drain(), 1);
+    ASSERT_TRUE(JvmHost::awaitIdle(10000));
+    ASSERT_TRUE(JvmHost::setNetworkAvailable(false));
+    auto table = PlatformBridge::getBookPrices();
+    ASSERT_EQ(table.size(), 7u);
+    EXPECT_EQ(table[0].softPriceText, "$19.99");
+    EXPECT_EQ(table[6].hardPriceText, "$47.99");
+}
+
+// A prefetch that failed stays quiet and is not the answer: the tap asks again.
+TEST_F(JvmCheckoutTest, AFailedPrefetchIsAskedAgainByTheTap) {
+    jvmtest::LogCapture log;
+    ASSERT_TRUE(JvmHost::setNetworkAvailable(false));
+    PlatformBridge::prefetchBookPrices();
+    EXPECT_EQ(engine::MainThread::drain(), 1);
+    ASSERT_TRUE(JvmHost::awaitIdle(10000));
+    EXPECT_FALSE(log.contains("Book prices unavailable"));
+    ASSERT_TRUE(JvmHost::setNetworkAvailable(true));
+    EXPECT_EQ(PlatformBridge::getBookPrices().size(), 7u);
+}
+
 TEST_F(JvmCheckoutTest, AWholeCheckoutFromAddressToSubmittedOrder) {
     Checkout checkout;
     jvmtest::LogCapture log;

@@ -156,6 +156,14 @@ TEST_F(BridgeNoJvmTest, EveryOperationWithoutTheVmLogsAndDoesNothing) {
     EXPECT_EQ(bridge->checkoutDelegate, &checkout);
 }
 
+// The hub's price prefetch is only a head start: without a VM it says nothing and queues nothing.
+TEST_F(BridgeNoJvmTest, ThePricePrefetchWithoutTheVmIsQuiet) {
+    LogCapture log;
+    PlatformBridge::prefetchBookPrices();
+    EXPECT_EQ(log.count("Error:"), 0);
+    EXPECT_EQ(engine::MainThread::pendingCount(), 0);
+}
+
 // A host starting the VM on a thread of its own: queued calls move on from tick to tick without
 // blocking a frame, direct calls wait for the start, the starting thread's own calls go through.
 TEST_F(BridgeNoJvmTest, CallsMadeWhileTheVmStartsWaitForIt) {

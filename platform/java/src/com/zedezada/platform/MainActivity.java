@@ -4,6 +4,7 @@ import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
+import java.util.concurrent.CompletableFuture;
 
 /**
  * The platform layer's entry points, called by the core over JNI (names and signatures are fixed
@@ -13,15 +14,9 @@ import java.util.List;
 public final class MainActivity {
     private static volatile String[] cachedBookPrices;
 
-    // The price list comes from the print partner over the network: fetched on a worker as soon
-    // as the platform layer is first used, so opening the photobook finds it ready instead of
-    // waiting for the first request (and the HTTP client's start) on the engine's main thread.
-    static {
-        Workers.run("Book prices", () -> {
-            String[] prices = PrintPartner.bookPrices(false);
-            if (prices != null && cachedBookPrices == null) cachedBookPrices = prices;
-        });
-    }
+    // The prefetch in flight or finished, so a tap during it waits for it instead of asking again.
+    private static final Object pricesLock = new Object();
+    private static CompletableFuture<PrintPartner.Reply> pricesFetch;
 
     private MainActivity() {}
 
@@ -99,12 +94,47 @@ public final class MainActivity {
         CrashLog.append(text); // in order, at once: a crash right after must not lose the line
     }
 
+    /**
+     * Starts fetching the price list on a worker, once, for a screen that will soon want it (the
+     * event hub, before its Photobook tile can be tapped). Not at launch: the first request starts
+     * the HTTP client, whose threads and classes no start-up should pay for.
+     */
+    public static void prefetchBookPricesJNI() {
+        CallRecorder.record("prefetchBookPricesJNI");
+        if (cachedBookPrices != null) return;
+        synchronized (pricesLock) {
+            if (pricesFetch != null && !pricesFetch.isDone()) return;
+            CompletableFuture<PrintPartner.Reply> fetch = new CompletableFuture<>();
+            pricesFetch = fetch;
+            Workers.run("Book prices", () -> {
+                PrintPartner.Reply reply = null;
+                try {
+                    reply = PrintPartner.productsReply();
+                    String[] prices = reply.ok() ? PrintPartner.bookPrices(reply) : null;
+                    if (prices != null && cachedBookPrices == null) cachedBookPrices = prices;
+                } finally {
+                    fetch.complete(reply);
+                }
+            });
+        }
+    }
+
     public static String[] getBookPricesJNI() {
         CallRecorder.record("getBookPricesJNI");
         String[] prices = cachedBookPrices;
         if (prices == null) {
-            prices = PrintPartner.bookPrices();
-            if (prices != null) cachedBookPrices = prices;
+            CompletableFuture<PrintPartner.Reply> fetch;
+            synchronized (pricesLock) {
+                fetch = pricesFetch;
+            }
+            // A prefetch still on its way is this call's answer; one that failed earlier is not
+            // (the service may be back), so that one is asked again.
+            PrintPartner.Reply reply = fetch != null && !fetch.isDone() ? fetch.join() : null;
+            prices = cachedBookPrices; // set by a prefetch that just finished
+            if (prices == null) {
+                prices = PrintPartner.bookPrices(reply != null ? reply : PrintPartner.productsReply());
+                if (prices != null) cachedBookPrices = prices;
+            }
         }
         return prices == null ? null : prices.clone();
     }

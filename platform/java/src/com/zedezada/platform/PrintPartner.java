@@ -80,14 +80,13 @@ final class PrintPartner {
         }
     }
 
-    /** The product texts, or null when the service cannot tell them. */
-    static String[] bookPrices() { return bookPrices(true); }
+    /** The print partner's product list, as it answered. */
+    static Reply productsReply() { return get("print/getProducts.php", Duration.ofSeconds(10)); }
 
-    /** As bookPrices(); a failure is logged only when `logFailure` is set (an early fetch may fail unseen). */
-    static String[] bookPrices(boolean logFailure) {
-        Reply reply = get("print/getProducts.php", Duration.ofSeconds(10));
+    /** The product texts of a product-list reply, or null (the reason logged) when it has none. */
+    static String[] bookPrices(Reply reply) {
         if (!reply.ok()) {
-            if (logFailure) PlatformLog.error("Book prices unavailable: " + reply.errorText());
+            PlatformLog.error("Book prices unavailable: " + reply.errorText());
             return null;
         }
         List<?> products = Json.array(reply.json.get("products"));

@@ -5,7 +5,6 @@
 #include "frame/SceneManager.h"
 #include "scenes/checkout/BillingInfoScene.h"
 #include "model/GootenOrderItem.h"
-#include "scenes/photobook/PhotobookScene.h"
 #include "utils/Utils.h"
 #include "widgets/Button.h"
 #include "widgets/ScreenTheme.h"
@@ -20,7 +19,7 @@ using engine::Size;
 using engine::Vec2;
 
 
-PurchaseScene::PurchaseScene(PhotobookScene* photobook)
+PurchaseScene::PurchaseScene(_UIScene* photobook)
     : CheckoutForm("Shipping Information", true), photobookScene(photobook) {
     auto button = newButton(middleLayer.get(), Vec2(0.5f * winWidth, formBottom - 0.02f * winHeight),
                             Size(0.6f * winWidth, 0.06f * winHeight), [this](IButton* b) { continuePressed(b); });

@@ -4,13 +4,12 @@
 
 #include "engine/base/Ref.h"
 
-class PhotobookScene;
-
 // The shipping form: the address is checked by the print partner, which then prices the
 // shipping; the billing form follows, prefilled with this address.
 class PurchaseScene : public CheckoutForm {
 public:
-    explicit PurchaseScene(PhotobookScene* photobook);
+    // photobook: the editor the form goes back to (any screen; the checkout needs no more of it).
+    explicit PurchaseScene(_UIScene* photobook);
 
     void continuePressed(IButton* button) override;
     void backPushed(IButton* button) override;
@@ -19,7 +18,7 @@ public:
     const char* kindName() const override { return "PurchaseScene"; }
 
     // The editor to go back to; kept alive while the checkout is shown.
-    engine::RefPtr<PhotobookScene> photobookScene;
+    engine::RefPtr<_UIScene> photobookScene;
 
 protected:
     std::string unrecognizedTitle() const override { return "Unrecognized Shipping Address"; }

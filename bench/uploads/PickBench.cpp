@@ -6,6 +6,7 @@
 // left and nothing else, however long the ignore list has grown.
 #include "bridge/JvmHost.h"
 #include "bridge/PlatformBridge.h"
+#include "PendingFolder.h"
 #include "service/PendingUploadName.h"
 #include "utils/Utils.h"
 
@@ -27,18 +28,11 @@ namespace {
 constexpr int kQueued = 1000;
 
 const std::string& folder() {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/upload-pick-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        std::string made = std::string(pattern) + "/";
-        static std::string cleanup = "rm -rf '" + made + "'";
-        std::atexit([] { (void)std::system(cleanup.c_str()); });
-        return made;
-    }();
+    static const std::string path = makePendingFolder("/tmp/upload-pick-XXXXXX");
     return path;
 }
 
-std::string nameOf(int sequence) { return PendingUploadName::make("evt", static_cast<unsigned>(sequence), "21234567890", "a1b2c3"); }
+std::string nameOf(int sequence) { return pendingNameOf(sequence); }
 
 void startPlatform() {
     static const bool started = [] {

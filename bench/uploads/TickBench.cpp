@@ -4,6 +4,7 @@
 // request layer (which finds no network here, so nothing leaves and the same card is picked
 // each time). Goal: 100 backing off costs at most 1.2 times none. BM_TickPair runs the two
 // alternately in one loop and reports both and their ratio.
+#include "PendingFolder.h"
 #include "service/PendingUploadName.h"
 #include "service/SecretRedaction.h"
 #include "service/URLConnection.h"
@@ -28,18 +29,11 @@ constexpr int kQueued = 1000;
 constexpr int kBackingOff = 100;
 
 const std::string& folder() {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/upload-tick-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        std::string made = std::string(pattern) + "/";
-        static std::string cleanup = "rm -rf '" + made + "'";
-        std::atexit([] { (void)std::system(cleanup.c_str()); });
-        return made;
-    }();
+    static const std::string path = makePendingFolder("/tmp/upload-tick-XXXXXX");
     return path;
 }
 
-std::string nameOf(int sequence) { return PendingUploadName::make("evt", static_cast<unsigned>(sequence), "21234567890", "a1b2c3"); }
+std::string nameOf(int sequence) { return pendingNameOf(sequence); }
 
 // The queue as the app has it after its first tick, over 1,000 cards and as many slides left by sent ones.
 UploadQueue& preparedQueue() {
